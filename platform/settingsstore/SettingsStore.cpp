@@ -1,0 +1,54 @@
+#include "platform/settingsstore/SettingsStore.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace tunora {
+
+namespace {
+QString &folderRef()
+{
+    static QString folder;
+    return folder;
+}
+
+QString iniPath(const QString &appName)
+{
+    // Application names are fixed texts of the program, but keep them to one file name.
+    QString safe = appName;
+    safe.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return QDir(settingsFolder()).filePath(safe + QStringLiteral(".ini"));
+}
+} // namespace
+
+QString settingsFolder()
+{
+    if (!folderRef().isEmpty())
+        return folderRef();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/tunora");
+}
+
+void setSettingsFolder(const QString &folder)
+{
+    folderRef() = folder;
+}
+
+QString GetSetting(const QString &appName, const QString &section, const QString &key,
+                   const QString &defaultValue)
+{
+    QSettings settings(iniPath(appName), QSettings::IniFormat);
+    const QVariant value = settings.value(section + QLatin1Char('/') + key);
+    return value.isValid() ? value.toString() : defaultValue;
+}
+
+void SaveSetting(const QString &appName, const QString &section, const QString &key,
+                 const QString &value)
+{
+    QDir().mkpath(settingsFolder());
+    QSettings settings(iniPath(appName), QSettings::IniFormat);
+    settings.setValue(section + QLatin1Char('/') + key, value);
+}
+
+} // namespace tunora

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace tunora {
+
+// Per-user settings addressed by application name, section and key; every value is text.
+// Each application name is one INI file under the settings folder.
+QString GetSetting(const QString &appName, const QString &section, const QString &key,
+                   const QString &defaultValue = QString());
+void SaveSetting(const QString &appName, const QString &section, const QString &key,
+                 const QString &value);
+
+// The folder that holds the INI files: the user's config folder unless set (tests).
+QString settingsFolder();
+void setSettingsFolder(const QString &folder);
+
+} // namespace tunora
