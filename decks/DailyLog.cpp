@@ -1,0 +1,119 @@
+#include "decks/DailyLog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+
+namespace tunora {
+
+namespace {
+
+QDateTime systemClock()
+{
+    return QDateTime::currentDateTime();
+}
+
+DailyLog::Clock g_clock = &systemClock;
+
+// The locale's long time format without its time-zone part, which the log has no use for.
+QString timeFormatWithoutZone(const QLocale &locale)
+{
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            out += c;
+        } else if (!quoted && c == QLatin1Char('t')) {
+            while (i + 1 < format.size() && format.at(i + 1) == QLatin1Char('t'))
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out.simplified();
+}
+
+bool isWritableFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
+}
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+} // namespace
+
+void DailyLog::setClock(Clock clock)
+{
+    g_clock = clock ? clock : &systemClock;
+}
+
+QDateTime DailyLog::now()
+{
+    return g_clock();
+}
+
+QString DailyLog::fileName(const QString &folder, const QDateTime &when)
+{
+    return folder + when.date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+}
+
+QString DailyLog::dateTimeText(const QDateTime &when)
+{
+    const QLocale locale;
+    const QString date = locale.toString(when.date(), QLocale::ShortFormat);
+    const QTime time = when.time();
+    if (time.hour() == 0 && time.minute() == 0 && time.second() == 0)
+        return date;
+    return date + QLatin1Char(' ') + locale.toString(time, timeFormatWithoutZone(locale));
+}
+
+QString DailyLog::lineText(const QDateTime &when, int16_t activation, const QString &error,
+                           const QString &line)
+{
+    QString text = dateTimeText(when) + QStringLiteral(" ; ");
+    if (activation == 1)
+        text += QStringLiteral("LOG START");
+    else if (activation == 2)
+        text += QStringLiteral("LOG END");
+    else
+        text += error + line;
+    return text;
+}
+
+bool DailyLog::append(const QString &folder, const QDateTime &when, int16_t activation,
+                      const QString &error, const QString &line)
+{
+    QFile file(fileName(folder, when));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes =
+        (lineText(when, activation, error, line) + QStringLiteral("\r\n")).toUtf8();
+    // One write, so a reader never sees half a line from this call.
+    return file.write(bytes) == bytes.size();
+}
+
+QString DailyLog::defaultFolder()
+{
+    return defaultFolder(QCoreApplication::applicationDirPath());
+}
+
+QString DailyLog::defaultFolder(const QString &programFolder)
+{
+    if (!programFolder.isEmpty() && isWritableFolder(programFolder))
+        return withSlash(programFolder);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(data);
+    return withSlash(data);
+}
+
+} // namespace tunora

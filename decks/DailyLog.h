@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+
+namespace tunora {
+
+// The daily play log of a deck window: one file per day named folder + yyyyMMdd + ".log",
+// one CR LF line per entry, appended. Name and line come from one reading of the clock.
+class DailyLog
+{
+public:
+    using Clock = QDateTime (*)();
+
+    // The clock every entry reads once; tests put a fixed instant in.
+    static void setClock(Clock clock);
+    static QDateTime now();
+
+    static QString fileName(const QString &folder, const QDateTime &when);
+    // Date and time as the locale writes them by default: short date, blank, time with
+    // seconds; at exactly midnight the date alone.
+    static QString dateTimeText(const QDateTime &when);
+    // Activation 1 is "LOG START", 2 "LOG END", anything else error text and then the line.
+    static QString lineText(const QDateTime &when, int16_t activation, const QString &error,
+                            const QString &line);
+    // Appends one line for the instant; false when the file could not be opened or written
+    // (a missing folder is not created).
+    static bool append(const QString &folder, const QDateTime &when, int16_t activation,
+                       const QString &error, const QString &line);
+
+    // The program's folder when it is writable, else the user's data folder for the
+    // program; always ends with "/".
+    static QString defaultFolder();
+    static QString defaultFolder(const QString &programFolder);
+};
+
+} // namespace tunora

@@ -1,0 +1,179 @@
+#include "decks/DailyLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using tunora::DailyLog;
+
+namespace {
+
+QDateTime at(int y, int mo, int d, int h, int mi, int s, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Pins the default locale, the one the log writes dates with, for one test.
+class UsLocale : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_saved = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override { QLocale::setDefault(m_saved); }
+
+private:
+    QLocale m_saved;
+};
+
+struct NameCase
+{
+    const char *name;
+    QString folder;
+    QDateTime when;
+    QString expected;
+};
+
+class DailyLogNameTest : public ::testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(DailyLogNameTest, FolderThenDateDigits)
+{
+    EXPECT_EQ(DailyLog::fileName(GetParam().folder, GetParam().when), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DailyLogNameTest,
+    ::testing::Values(
+        NameCase{"LeadingZeros", "/logs/", at(2001, 3, 5, 12, 0, 0), "/logs/20010305.log"},
+        NameCase{"LastSecondOfYear", "/logs/", at(2001, 12, 31, 23, 59, 59, 999),
+                 "/logs/20011231.log"},
+        NameCase{"FirstSecondOfYear", "/logs/", at(2002, 1, 1, 0, 0, 0), "/logs/20020101.log"},
+        NameCase{"EmptyFolderIsRelative", "", at(2024, 2, 29, 8, 0, 0), "20240229.log"},
+        NameCase{"FolderWithoutSlashRunsIntoDate", "/logs", at(2024, 11, 9, 8, 0, 0),
+                 "/logs20241109.log"}),
+    [](const ::testing::TestParamInfo<NameCase> &info) { return std::string(info.param.name); });
+
+struct LineCase
+{
+    const char *name;
+    QDateTime when;
+    int16_t activation;
+    QString error;
+    QString line;
+    QString expected;
+};
+
+class DailyLogLineTest : public UsLocale, public ::testing::WithParamInterface<LineCase>
+{
+};
+
+TEST_P(DailyLogLineTest, DateTimeThenText)
+{
+    const LineCase &c = GetParam();
+    EXPECT_EQ(DailyLog::lineText(c.when, c.activation, c.error, c.line), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DailyLogLineTest,
+    ::testing::Values(
+        LineCase{"Start", at(2001, 3, 5, 13, 2, 3), 1, "", "", "3/5/01 1:02:03 PM ; LOG START"},
+        LineCase{"End", at(2001, 3, 5, 9, 0, 0), 2, "", "", "3/5/01 9:00:00 AM ; LOG END"},
+        LineCase{"StartIgnoresTexts", at(2001, 3, 5, 9, 0, 0), 1, "x", "y",
+                 "3/5/01 9:00:00 AM ; LOG START"},
+        LineCase{"Song", at(2001, 3, 5, 23, 59, 58), 0, "", "/music/Song One.mp3",
+                 "3/5/01 11:59:58 PM ; /music/Song One.mp3"},
+        LineCase{"Error", at(2001, 3, 5, 10, 0, 1), 0, "**ERROR**", "",
+                 "3/5/01 10:00:01 AM ; **ERROR**"},
+        LineCase{"OtherActivationJoinsTexts", at(2001, 3, 5, 10, 0, 1), 7, "E", "L",
+                 "3/5/01 10:00:01 AM ; EL"},
+        LineCase{"MidnightShowsDateOnly", at(2002, 1, 1, 0, 0, 0, 400), 0, "", "/a.mp3",
+                 "1/1/02 ; /a.mp3"},
+        LineCase{"SecondAfterMidnight", at(2002, 1, 1, 0, 0, 1), 0, "", "/a.mp3",
+                 "1/1/02 12:00:01 AM ; /a.mp3"}),
+    [](const ::testing::TestParamInfo<LineCase> &info) { return std::string(info.param.name); });
+
+TEST_F(UsLocale, AppendWritesCrLfLinesIntoTheDayFile)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    ASSERT_TRUE(DailyLog::append(folder, at(2001, 12, 31, 23, 59, 58), 1, "", ""));
+    ASSERT_TRUE(DailyLog::append(folder, at(2001, 12, 31, 23, 59, 59), 0, "", "/m/é.mp3"));
+    ASSERT_TRUE(DailyLog::append(folder, at(2002, 1, 1, 0, 0, 3), 0, "", "/m/b.mp3"));
+
+    EXPECT_EQ(readBytes(folder + "20011231.log"),
+              QByteArray("12/31/01 11:59:58 PM ; LOG START\r\n"
+                         "12/31/01 11:59:59 PM ; /m/\xc3\xa9.mp3\r\n"));
+    EXPECT_EQ(readBytes(folder + "20020101.log"), QByteArray("1/1/02 12:00:03 AM ; /m/b.mp3\r\n"));
+}
+
+TEST_F(UsLocale, AppendKeepsWhatIsThere)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    QFile existing(folder + "20010305.log");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("earlier\r\n");
+    existing.close();
+    ASSERT_TRUE(DailyLog::append(folder, at(2001, 3, 5, 9, 0, 0), 2, "", ""));
+    EXPECT_EQ(readBytes(folder + "20010305.log"),
+              QByteArray("earlier\r\n3/5/01 9:00:00 AM ; LOG END\r\n"));
+}
+
+TEST(DailyLogTest, MissingFolderLosesTheLineAndCreatesNothing)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("gone")) + QLatin1Char('/');
+    EXPECT_FALSE(DailyLog::append(folder, at(2001, 3, 5, 9, 0, 0), 0, "", "/a.mp3"));
+    EXPECT_FALSE(QDir(folder).exists());
+}
+
+TEST(DailyLogTest, DefaultFolderIsTheProgramFolderWhenWritable)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(DailyLog::defaultFolder(dir.path()), dir.path() + QLatin1Char('/'));
+}
+
+TEST(DailyLogTest, DefaultFolderFallsBackToTheUserDataFolder)
+{
+    QTemporaryDir dir;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    ASSERT_FALSE(data.isEmpty());
+    // A folder that cannot take files: missing, or a plain file in the way.
+    QFile plain(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    for (const QString &program : {dir.filePath(QStringLiteral("missing")), plain.fileName()}) {
+        const QString folder = DailyLog::defaultFolder(program);
+        EXPECT_EQ(folder, data + QLatin1Char('/')) << program.toStdString();
+        EXPECT_TRUE(QDir(folder).exists());
+    }
+}
+
+QDateTime fixedClock()
+{
+    return at(2003, 7, 4, 6, 5, 4);
+}
+
+TEST(DailyLogTest, ClockCanBeReplaced)
+{
+    DailyLog::setClock(&fixedClock);
+    EXPECT_EQ(DailyLog::now(), fixedClock());
+    DailyLog::setClock(nullptr);
+    EXPECT_LE(qAbs(DailyLog::now().secsTo(QDateTime::currentDateTime())), 5);
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+#include "decks/M3uFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using tunora::M3uFile;
+
+namespace {
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every line the reader gives back, comments included; false when reading failed.
+bool readAllLines(const QString &path, QStringList &lines)
+{
+    M3uFile file;
+    if (!file.open(path))
+        return false;
+    QString line;
+    for (;;) {
+        switch (file.readLine(line)) {
+        case M3uFile::ReadStatus::Line:
+            lines << line;
+            break;
+        case M3uFile::ReadStatus::End:
+            return true;
+        case M3uFile::ReadStatus::Failed:
+            return false;
+        }
+    }
+}
+
+struct ReadCase
+{
+    const char *name;
+    QByteArray bytes;
+    QStringList lines;
+};
+
+class M3uReadTest : public ::testing::TestWithParam<ReadCase>
+{
+};
+
+TEST_P(M3uReadTest, SplitsLinesAtCrAndCrLf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.m3u"));
+    ASSERT_TRUE(writeBytes(path, GetParam().bytes));
+    QStringList lines;
+    ASSERT_TRUE(readAllLines(path, lines));
+    EXPECT_EQ(lines, GetParam().lines);
+}
+
+const QString kSong = QStringLiteral("/music/a b.mp3");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, M3uReadTest,
+    ::testing::Values(
+        ReadCase{"Empty", "", {}}, ReadCase{"CrLf", "/a.mp3\r\n/b.mp3\r\n", {"/a.mp3", "/b.mp3"}},
+        ReadCase{"CrOnly", "/a.mp3\r/b.mp3\r", {"/a.mp3", "/b.mp3"}},
+        ReadCase{"NoFinalLineEnd", "/a.mp3\r\n/b.mp3", {"/a.mp3", "/b.mp3"}},
+        ReadCase{"LfOnlyIsOneLine", "/a.mp3\n/b.mp3\n", {"/a.mp3\n/b.mp3\n"}},
+        ReadCase{"EmptyLinesKept", "\r\n/a.mp3\r\n\r\n\r\n", {"", "/a.mp3", "", ""}},
+        ReadCase{"CrCrIsEmptyLine", "/a.mp3\r\r/b.mp3", {"/a.mp3", "", "/b.mp3"}},
+        ReadCase{"LfAfterCrLfStartsLine", "/a\r\n\n/b\r\n", {"/a", "\n/b"}},
+        ReadCase{"CommentsReturned",
+                 "#EXTM3U\r\n#EXTINF:1,x\r\n/a.mp3\r\n",
+                 {"#EXTM3U", "#EXTINF:1,x", "/a.mp3"}},
+        ReadCase{"NothingTrimmed", "  /a.mp3 \t\r\nrel/b.mp3\r\n", {"  /a.mp3 \t", "rel/b.mp3"}},
+        ReadCase{"Utf8",
+                 "/m\xc3\xbasica/\xc3\xa1rbol \xe2\x82\xac.mp3\r\n",
+                 {QStringLiteral("/música/árbol €.mp3")}}),
+    [](const ::testing::TestParamInfo<ReadCase> &info) { return std::string(info.param.name); });
+
+TEST(M3uFileTest, LineEndsAcrossReadChunks)
+{
+    // The reader takes the file in 64 KiB pieces: put a CR LF and a lone CR across the cut.
+    const qsizetype cut = 64 * 1024;
+    QByteArray bytes(cut - 1, 'x');
+    bytes += "\r\n/b.mp3";
+    bytes += QByteArray(cut - bytes.size() % cut - 1, 'y');
+    bytes += "\r/c.mp3\r\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.m3u"));
+    ASSERT_TRUE(writeBytes(path, bytes));
+
+    QStringList lines;
+    ASSERT_TRUE(readAllLines(path, lines));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QString(cut - 1, QLatin1Char('x')));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("/b.mp3yyy")));
+    EXPECT_FALSE(lines[1].contains(QLatin1Char('\r')));
+    EXPECT_EQ(lines[2], QStringLiteral("/c.mp3"));
+}
+
+TEST(M3uFileTest, MissingFileDoesNotOpen)
+{
+    QTemporaryDir dir;
+    M3uFile file;
+    EXPECT_FALSE(file.open(dir.filePath(QStringLiteral("none.m3u"))));
+    QString line;
+    EXPECT_EQ(file.readLine(line), M3uFile::ReadStatus::Failed);
+}
+
+TEST(M3uFileTest, SizeIsTheFileLengthInBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.m3u"));
+    ASSERT_TRUE(writeBytes(path, "/\xc3\xa1.mp3\r\n"));
+    M3uFile file;
+    ASSERT_TRUE(file.open(path));
+    EXPECT_EQ(file.size(), 9);
+}
+
+TEST(M3uFileTest, SaveWritesEachPathWithCrLfAndNothingElse)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.m3u"));
+    const QStringList paths = {QStringLiteral("/a.mp3"), QString(), QStringLiteral("/é €.mp3")};
+    ASSERT_TRUE(M3uFile::save(path, paths));
+    EXPECT_EQ(readBytes(path), QByteArray("/a.mp3\r\n\r\n/\xc3\xa9 \xe2\x82\xac.mp3\r\n"));
+}
+
+TEST(M3uFileTest, SaveOfEmptyListGivesEmptyFileAndReplacesOldContent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.m3u"));
+    ASSERT_TRUE(writeBytes(path, "old content that is longer\r\n"));
+    ASSERT_TRUE(M3uFile::save(path, {}));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QFile(path).size(), 0);
+}
+
+TEST(M3uFileTest, SaveThenReadGivesTheSamePaths)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("round.m3u"));
+    const QStringList paths = {
+        QStringLiteral("/My Music/Song One.mp3"), QStringLiteral("C:\\Música\\Ñandú — ünïcode.mp3"),
+        QString(), QStringLiteral("relative/日本語.wav"), QStringLiteral(" lead and trail ")};
+    ASSERT_TRUE(M3uFile::save(path, paths));
+    QStringList lines;
+    ASSERT_TRUE(readAllLines(path, lines));
+    EXPECT_EQ(lines, paths);
+}
+
+TEST(M3uFileTest, FailedSaveToMissingFolderIsReportedAndCreatesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/out.m3u"));
+    QString error;
+    EXPECT_FALSE(M3uFile::save(path, {QStringLiteral("/a.mp3")}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(M3uFileTest, FailedSaveLeavesOldFileByteForByte)
+{
+    // The name leaves no room for the temporary file beside it, so the save cannot start.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString(250, QLatin1Char('p')) + QStringLiteral(".m3u"));
+    const QByteArray old("/old/one.mp3\r\n/old/two.mp3\r\n");
+    ASSERT_TRUE(writeBytes(path, old));
+    QString error;
+    EXPECT_FALSE(M3uFile::save(path, {QStringLiteral("/new.mp3")}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readBytes(path), old);
+}
+
+TEST(M3uFileTest, ReadOnlyFileIsNotReplaced)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("locked.m3u"));
+    const QByteArray old("/old.mp3\r\n");
+    ASSERT_TRUE(writeBytes(path, old));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
+        GTEST_SKIP() << "running with rights that ignore file permissions";
+    EXPECT_FALSE(M3uFile::save(path, {QStringLiteral("/new.mp3")}));
+    EXPECT_EQ(readBytes(path), old);
+}
+
+} // namespace
