@@ -1,0 +1,144 @@
+#include "timing/TimingFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+TEST(TimingFile, SerializesFieldsWithCrLf)
+{
+    const QList<TimingEvent> events = {
+        {QStringLiteral("12:00:00"), QStringLiteral("C:\\Lists\\noon.m3u"), QStringLiteral("Ads")},
+        {QStringLiteral("01:00:00 PM"), QStringLiteral("/music/één.m3u"), QStringLiteral("Music")},
+    };
+    EXPECT_EQ(TimingFile::serialize(events),
+              QByteArray("12:00:00;C:\\Lists\\noon.m3u;Ads\r\n"
+                         "01:00:00 PM;/music/\xc3\xa9\xc3\xa9n.m3u;Music\r\n"));
+    EXPECT_EQ(TimingFile::parse(TimingFile::serialize(events)), events);
+}
+
+struct ParseCase
+{
+    const char *name;
+    QByteArray data;
+    QList<TimingEvent> expected;
+};
+
+TEST(TimingFile, ParsesLinesAndFields)
+{
+    const auto ev = [](const char *t, const char *p, const char *w) {
+        return TimingEvent{QString::fromUtf8(t), QString::fromUtf8(p), QString::fromUtf8(w)};
+    };
+    const ParseCase cases[] = {
+        {"empty", "", {}},
+        {"two fields mean Ads",
+         "12:00:00;C:\\Lists\\noon.m3u\r\n",
+         {ev("12:00:00", "C:\\Lists\\noon.m3u", "Ads")}},
+        {"fourth field ignored",
+         "12:00:00;a.m3u;Music;extra\r\n",
+         {ev("12:00:00", "a.m3u", "Music")}},
+        {"last line without end",
+         "12:00:00;a.m3u;Music\r\n13:00:00;b.m3u;Timing",
+         {ev("12:00:00", "a.m3u", "Music"), ev("13:00:00", "b.m3u", "Timing")}},
+        {"bare CR ends a line",
+         "12:00:00;a;Ads\r13:00:00;b;Ads",
+         {ev("12:00:00", "a", "Ads"), ev("13:00:00", "b", "Ads")}},
+        {"bare LF ends a line",
+         "12:00:00;a;Ads\n13:00:00;b;Ads\n",
+         {ev("12:00:00", "a", "Ads"), ev("13:00:00", "b", "Ads")}},
+        {"lines without a path are no events",
+         "\r\njunk\r\n12:00:00;a;Ads\r\n\r\n",
+         {ev("12:00:00", "a", "Ads")}},
+        {"empty fields kept", ";;\r\n", {ev("", "", "")}},
+        {"path with ; loses its tail to the target",
+         "12:00:00;a;b.m3u;Music\r\n",
+         {ev("12:00:00", "a", "b.m3u")}},
+        {"unknown target kept", "12:00:00;a;music\r\n", {ev("12:00:00", "a", "music")}},
+    };
+    for (const ParseCase &c : cases)
+        EXPECT_EQ(TimingFile::parse(c.data), c.expected) << c.name;
+}
+
+TEST(TimingFile, WriteAndReadRoundTrip)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("day.tmg"));
+    const QList<TimingEvent> events = {
+        {QStringLiteral("06:00:00 AM"), QStringLiteral("/lists/morning.m3u"),
+         QStringLiteral("Music")},
+        {QStringLiteral("06:30:00 AM"), QStringLiteral("/ads/block 1.m3u"), QStringLiteral("Ads")},
+        {QStringLiteral("11:59:59 PM"), QStringLiteral("/timing/next.tmg"),
+         QStringLiteral("Timing")},
+    };
+    QString error;
+    ASSERT_TRUE(TimingFile::write(path, events, error)) << error.toStdString();
+    QList<TimingEvent> read;
+    ASSERT_TRUE(TimingFile::read(path, read, error)) << error.toStdString();
+    EXPECT_EQ(read, events);
+}
+
+TEST(TimingFile, EmptyListWritesEmptyFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empty.tmg"));
+    QString error;
+    ASSERT_TRUE(TimingFile::write(path, {}, error));
+    EXPECT_TRUE(readAll(path).isEmpty());
+    QList<TimingEvent> read = {{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}};
+    ASSERT_TRUE(TimingFile::read(path, read, error));
+    EXPECT_TRUE(read.isEmpty());
+}
+
+TEST(TimingFile, FailedReadLeavesEventsAlone)
+{
+    QTemporaryDir dir;
+    const QList<TimingEvent> before = {
+        {QStringLiteral("12:00:00"), QStringLiteral("a"), QStringLiteral("Ads")}};
+    for (const QString &path : {dir.filePath(QStringLiteral("missing.tmg")), dir.path()}) {
+        QList<TimingEvent> events = before;
+        QString error;
+        EXPECT_FALSE(TimingFile::read(path, events, error)) << path.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(events, before);
+    }
+}
+
+TEST(TimingFile, WriteIntoMissingFolderFails)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(TimingFile::write(dir.filePath(QStringLiteral("no/such/folder.tmg")), {}, error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(TimingFile, FailedWriteLeavesOldFileIntact)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keep.tmg"));
+    QString error;
+    ASSERT_TRUE(TimingFile::write(
+        path, {{QStringLiteral("12:00:00"), QStringLiteral("a"), QStringLiteral("Ads")}}, error));
+    const QByteArray old = readAll(path);
+
+    // The folder refuses new files, so the temporary file cannot be created.
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    const bool failed = !TimingFile::write(
+        path, {{QStringLiteral("13:00:00"), QStringLiteral("b"), QStringLiteral("Music")}}, error);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!failed)
+        GTEST_SKIP() << "running with permissions that ignore a read-only folder";
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(path), old);
+}
+
+} // namespace
