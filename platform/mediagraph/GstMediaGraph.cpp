@@ -1,0 +1,452 @@
+#include "platform/mediagraph/GstMediaGraph.h"
+
+#include <QFile>
+#include <QtGlobal>
+
+#include <gst/gst.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tunora {
+
+namespace {
+
+// playbin's GstPlayFlags are private to the plugin: audio only, volume in software.
+constexpr guint playFlagAudio = 1u << 1;
+constexpr guint playFlagSoftVolume = 1u << 4;
+
+bool gstReady()
+{
+    static const bool ready = gst_init_check(nullptr, nullptr, nullptr);
+    return ready;
+}
+
+GstBusSyncReply keepWaitedMessages(GstBus *, GstMessage *message, gpointer)
+{
+    // Nobody reads the bus while a file plays, so only what the waits look at is queued.
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_ASYNC_DONE:
+        return GST_BUS_PASS;
+    default:
+        gst_message_unref(message); // a dropping handler owns the message
+        return GST_BUS_DROP;
+    }
+}
+
+GstElement *makeAudioSink()
+{
+    const QByteArray description = qgetenv("TUNORA_AUDIO_SINK").trimmed();
+    if (description.isEmpty())
+        return gst_element_factory_make("autoaudiosink", nullptr);
+    GError *error = nullptr;
+    GstElement *sink = gst_parse_bin_from_description(description.constData(), TRUE, &error);
+    if (error) {
+        qWarning("TUNORA_AUDIO_SINK: %s", error->message);
+        g_error_free(error);
+        if (sink)
+            gst_object_unref(sink);
+        return nullptr;
+    }
+    return sink;
+}
+
+bool isRegularFile(const QByteArray &localPath)
+{
+    struct stat info;
+    return !localPath.isEmpty() && ::stat(localPath.constData(), &info) == 0 &&
+           S_ISREG(info.st_mode);
+}
+
+gint64 toNanoseconds(double seconds)
+{
+    return static_cast<gint64>(std::llround(seconds * GST_SECOND));
+}
+
+// Length of a constant-bitrate MPEG audio stream from its first frame header and the file
+// size. GStreamer knows the length of such a file without a Xing/Info frame only once it
+// plays, and opening has to report it before that.
+std::optional<double> mpegAudioLength(const QByteArray &localPath)
+{
+    QFile file(QFile::decodeName(localPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    qint64 start = 0;
+    const QByteArray id3 = file.read(10);
+    if (id3.size() == 10 && id3.startsWith("ID3")) {
+        const auto b = [&](int i) { return qint64(uchar(id3[i]) & 0x7f); };
+        start = 10 + (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9));
+        if (uchar(id3[5]) & 0x10)
+            start += 10; // footer
+    }
+    qint64 end = size;
+    if (size >= 128 && file.seek(size - 128) && file.read(3) == "TAG")
+        end -= 128;
+    if (!file.seek(start))
+        return std::nullopt;
+    const QByteArray head = file.read(8192);
+
+    struct Frame
+    {
+        int version; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+        int layer;   // 3 layer I, 2 layer II, 1 layer III
+        int sampleRate;
+        int kbps;
+        int length;
+    };
+    const auto parse = [&](qsizetype at) -> std::optional<Frame> {
+        if (at < 0 || at + 4 > head.size())
+            return std::nullopt;
+        const auto h = [&](int i) { return uchar(head[at + i]); };
+        if (h(0) != 0xff || (h(1) & 0xe0) != 0xe0)
+            return std::nullopt;
+        const int version = (h(1) >> 3) & 3;
+        const int layer = (h(1) >> 1) & 3;
+        const int bitrateIndex = h(2) >> 4;
+        const int rateIndex = (h(2) >> 2) & 3;
+        if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+            return std::nullopt;
+        static const int kbpsTable[5][15] = {
+            {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+            {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+            {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+            {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+            {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
+        static const int rateTable[3] = {44100, 48000, 32000};
+        const int row = version == 3 ? 3 - layer : (layer == 3 ? 3 : 4);
+        Frame frame{version, layer,
+                    rateTable[rateIndex] >> (version == 3   ? 0
+                                             : version == 2 ? 1
+                                                            : 2),
+                    kbpsTable[row][bitrateIndex], 0};
+        const int padding = (h(2) >> 1) & 1;
+        if (layer == 3)
+            frame.length = (12 * frame.kbps * 1000 / frame.sampleRate + padding) * 4;
+        else if (layer == 1 && version != 3)
+            frame.length = 72 * frame.kbps * 1000 / frame.sampleRate + padding;
+        else
+            frame.length = 144 * frame.kbps * 1000 / frame.sampleRate + padding;
+        return frame;
+    };
+    // The first header that a second one of the same stream follows.
+    for (qsizetype at = 0; at + 4 <= head.size(); ++at) {
+        const auto first = parse(at);
+        if (!first)
+            continue;
+        const auto second = parse(at + first->length);
+        if (!second || second->version != first->version || second->layer != first->layer ||
+            second->sampleRate != first->sampleRate)
+            continue;
+        const qint64 bytes = end - (start + at);
+        if (bytes <= 0)
+            return std::nullopt;
+        return double(bytes) * 8.0 / (first->kbps * 1000.0);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+GstMediaGraph::GstMediaGraph() = default;
+
+GstMediaGraph::~GstMediaGraph()
+{
+    release();
+}
+
+void GstMediaGraph::release()
+{
+    if (m_playbin) {
+        gst_element_set_state(m_playbin, GST_STATE_NULL);
+        gst_object_unref(m_playbin);
+        m_playbin = nullptr;
+    }
+    if (m_panorama) {
+        gst_object_unref(m_panorama);
+        m_panorama = nullptr;
+    }
+    if (m_bus) {
+        gst_bus_set_sync_handler(m_bus, nullptr, nullptr, nullptr);
+        gst_object_unref(m_bus);
+        m_bus = nullptr;
+    }
+    m_duration.reset();
+    m_started = false;
+    m_cuePosition = 0.0;
+    m_rate = 1.0;
+    m_balance = 0;
+    m_panoramaSet = 0.0f;
+}
+
+void GstMediaGraph::drainBus()
+{
+    while (GstMessage *message = gst_bus_pop(m_bus))
+        gst_message_unref(message);
+}
+
+GstMediaGraph::WaitResult GstMediaGraph::waitAsyncDone(std::chrono::milliseconds bound)
+{
+    const auto types = GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR);
+    GstMessage *message =
+        gst_bus_timed_pop_filtered(m_bus, GstClockTime(bound.count()) * GST_MSECOND, types);
+    if (!message)
+        return WaitResult::TimedOut;
+    const bool failed = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
+    gst_message_unref(message);
+    return failed ? WaitResult::Failed : WaitResult::Done;
+}
+
+bool GstMediaGraph::preroll()
+{
+    drainBus();
+    switch (gst_element_set_state(m_playbin, GST_STATE_PAUSED)) {
+    case GST_STATE_CHANGE_FAILURE:
+        return false;
+    case GST_STATE_CHANGE_ASYNC:
+        return waitAsyncDone(prerollBound) == WaitResult::Done;
+    default:
+        return true;
+    }
+}
+
+bool GstMediaGraph::renderFile(const QString &path)
+{
+    release();
+    m_path = path;
+    if (!gstReady())
+        return false;
+
+    // A FIFO or a device would block the source or be read endlessly: plain files only.
+    const QByteArray localPath = QFile::encodeName(path);
+    if (!isRegularFile(localPath))
+        return false;
+    gchar *uri = gst_filename_to_uri(localPath.constData(), nullptr);
+    if (!uri)
+        return false;
+
+    m_playbin = gst_element_factory_make("playbin", nullptr);
+    GstElement *sink = m_playbin ? makeAudioSink() : nullptr;
+    if (!m_playbin || !sink) {
+        g_free(uri);
+        if (sink)
+            gst_object_unref(sink);
+        release();
+        return false;
+    }
+    gst_object_ref_sink(m_playbin);
+    g_object_set(m_playbin, "uri", uri, "flags", playFlagAudio | playFlagSoftVolume, "audio-sink",
+                 sink, nullptr);
+    g_free(uri);
+
+    // The default panorama method mixes the channels; "simple" only attenuates one of them.
+    if (GstElement *panorama = gst_element_factory_make("audiopanorama", nullptr)) {
+        m_panorama = GST_ELEMENT(gst_object_ref_sink(panorama));
+        gst_util_set_object_arg(G_OBJECT(m_panorama), "method", "simple");
+        g_object_set(m_playbin, "audio-filter", m_panorama, nullptr);
+    }
+
+    m_bus = gst_element_get_bus(m_playbin);
+    gst_bus_set_sync_handler(m_bus, keepWaitedMessages, nullptr, nullptr);
+
+    if (!preroll()) {
+        release();
+        return false;
+    }
+    gint64 nanoseconds = 0;
+    if (gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &nanoseconds) && nanoseconds >= 0)
+        m_duration = double(nanoseconds) / GST_SECOND;
+    else
+        m_duration = mpegAudioLength(localPath);
+
+    gst_element_set_state(m_playbin, GST_STATE_READY);
+    return m_duration.has_value();
+}
+
+bool GstMediaGraph::startFromCue()
+{
+    if (!preroll())
+        return false;
+    if ((m_cuePosition != 0.0 || m_rate != 1.0) && !seekTo(m_cuePosition, m_rate))
+        return false;
+    m_started = true;
+    return gst_element_set_state(m_playbin, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool GstMediaGraph::run()
+{
+    if (!m_playbin)
+        return false;
+    if (!m_started)
+        return startFromCue();
+    return gst_element_set_state(m_playbin, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool GstMediaGraph::pause()
+{
+    if (!m_playbin)
+        return false;
+    if (!m_started)
+        return true; // still cued: nothing sounds yet
+    return gst_element_set_state(m_playbin, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool GstMediaGraph::stop()
+{
+    // Pausing keeps the position, so the next run resumes where playback halted.
+    return pause();
+}
+
+std::optional<double> GstMediaGraph::duration()
+{
+    return m_duration;
+}
+
+std::optional<double> GstMediaGraph::position()
+{
+    if (!m_playbin)
+        return std::nullopt;
+    if (!m_started)
+        return m_cuePosition;
+    gint64 nanoseconds = 0;
+    if (!gst_element_query_position(m_playbin, GST_FORMAT_TIME, &nanoseconds) || nanoseconds < 0)
+        return std::nullopt;
+    return double(nanoseconds) / GST_SECOND;
+}
+
+bool GstMediaGraph::seekTo(double seconds, double rate)
+{
+    drainBus();
+    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!gst_element_seek(m_playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+                          toNanoseconds(seconds), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
+        return false;
+    // The flush makes the sink preroll again; waiting keeps position reads consistent.
+    return waitAsyncDone(prerollBound) == WaitResult::Done;
+}
+
+bool GstMediaGraph::setPosition(double seconds)
+{
+    if (!m_playbin || !std::isfinite(seconds) || seconds < 0)
+        return false;
+    if (!m_started) {
+        m_cuePosition = seconds;
+        return true;
+    }
+    return seekTo(seconds, m_rate);
+}
+
+std::optional<double> GstMediaGraph::rate()
+{
+    if (!m_playbin)
+        return std::nullopt;
+    if (!m_started)
+        return m_rate;
+    GstQuery *query = gst_query_new_segment(GST_FORMAT_TIME);
+    std::optional<double> result;
+    if (gst_element_query(m_playbin, query)) {
+        gdouble rate = 0;
+        gst_query_parse_segment(query, &rate, nullptr, nullptr, nullptr);
+        result = rate;
+    }
+    gst_query_unref(query);
+    return result;
+}
+
+bool GstMediaGraph::setRate(double rate)
+{
+    if (!m_playbin || !std::isfinite(rate) || rate <= 0)
+        return false;
+    if (m_started) {
+        const auto here = position();
+        if (!here || !seekTo(*here, rate))
+            return false;
+    }
+    m_rate = rate;
+    return true;
+}
+
+std::optional<int32_t> GstMediaGraph::volume()
+{
+    if (!m_playbin)
+        return std::nullopt;
+    gdouble gain = 0;
+    g_object_get(m_playbin, "volume", &gain, nullptr);
+    if (gain <= 0)
+        return -10000;
+    const double hundredths = std::round(2000.0 * std::log10(gain));
+    return static_cast<int32_t>(std::max(hundredths, -10000.0));
+}
+
+bool GstMediaGraph::setVolume(int32_t hundredthsDb)
+{
+    if (!m_playbin || hundredthsDb > 0 || hundredthsDb < -10000)
+        return false;
+    const double gain = hundredthsDb == -10000 ? 0.0 : std::pow(10.0, hundredthsDb / 2000.0);
+    g_object_set(m_playbin, "volume", gain, nullptr);
+    return true;
+}
+
+std::optional<int32_t> GstMediaGraph::balance()
+{
+    if (!m_panorama)
+        return std::nullopt;
+    gfloat panorama = 0;
+    g_object_get(m_panorama, "panorama", &panorama, nullptr);
+    // The element holds a float; give back exactly what was set while it is unchanged.
+    if (panorama == m_panoramaSet)
+        return m_balance;
+    const double kept = 1.0 - std::fabs(double(panorama));
+    const double hundredths = kept <= 0 ? 10000.0 : std::min(-2000.0 * std::log10(kept), 10000.0);
+    return static_cast<int32_t>(std::copysign(std::round(hundredths), panorama));
+}
+
+bool GstMediaGraph::setBalance(int32_t hundredthsDb)
+{
+    if (!m_panorama || hundredthsDb > 10000 || hundredthsDb < -10000)
+        return false;
+    // Negative attenuates the right channel, positive the left; +-10000 silences it.
+    const int32_t magnitude = std::abs(hundredthsDb);
+    const double attenuation = magnitude == 10000 ? 1.0 : 1.0 - std::pow(10.0, -magnitude / 2000.0);
+    const auto panorama = static_cast<gfloat>(std::copysign(attenuation, double(hundredthsDb)));
+    g_object_set(m_panorama, "panorama", panorama, nullptr);
+    m_balance = hundredthsDb;
+    m_panoramaSet = panorama;
+    return true;
+}
+
+QStringList GstMediaGraph::outputNames()
+{
+    QStringList names;
+    if (!gstReady())
+        return names;
+    GList *factories = gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_SINK | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_NONE);
+    for (GList *item = factories; item; item = item->next) {
+        auto *factory = GST_ELEMENT_FACTORY(item->data);
+        const gchar *klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+        if (klass && std::strstr(klass, "Sink") && std::strstr(klass, "Audio"))
+            names << QString::fromUtf8(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)));
+    }
+    gst_plugin_feature_list_free(factories);
+    if (GstElementFactory *writer = gst_element_factory_find("filesink")) {
+        names << QStringLiteral("filesink");
+        gst_object_unref(writer);
+    }
+    return names;
+}
+
+void installGstMediaGraph()
+{
+    setMediaGraphFactory([]() -> std::unique_ptr<MediaGraph> {
+        if (!gstReady())
+            return nullptr;
+        return std::make_unique<GstMediaGraph>();
+    });
+}
+
+} // namespace tunora

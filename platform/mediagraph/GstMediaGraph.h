@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/mediagraph/MediaGraph.h"
+
+#include <chrono>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstBus GstBus;
+
+namespace tunora {
+
+// One local audio file through a GStreamer playbin. The audio sink is autoaudiosink unless
+// TUNORA_AUDIO_SINK holds a gst-launch description of another.
+class GstMediaGraph : public MediaGraph
+{
+public:
+    GstMediaGraph();
+    ~GstMediaGraph() override;
+    GstMediaGraph(const GstMediaGraph &) = delete;
+    GstMediaGraph &operator=(const GstMediaGraph &) = delete;
+
+    bool renderFile(const QString &path) override;
+    bool run() override;
+    bool pause() override;
+    bool stop() override;
+    std::optional<double> duration() override;
+    std::optional<double> position() override;
+    bool setPosition(double seconds) override;
+    std::optional<double> rate() override;
+    bool setRate(double rate) override;
+    std::optional<int32_t> volume() override;
+    bool setVolume(int32_t hundredthsDb) override;
+    std::optional<int32_t> balance() override;
+    bool setBalance(int32_t hundredthsDb) override;
+    QStringList outputNames() override;
+
+    // How long opening (and the first run's preroll) may wait for the pipeline.
+    static constexpr std::chrono::milliseconds prerollBound{5000};
+
+private:
+    enum class WaitResult
+    {
+        Done,
+        Failed,
+        TimedOut
+    };
+
+    bool preroll();
+    bool startFromCue();
+    WaitResult waitAsyncDone(std::chrono::milliseconds bound);
+    void drainBus();
+    bool seekTo(double seconds, double rate);
+    void release();
+
+    GstElement *m_playbin = nullptr;
+    GstElement *m_panorama = nullptr;
+    GstBus *m_bus = nullptr;
+    QString m_path;
+    std::optional<double> m_duration;
+    // Until the first run the pipeline rests in READY and these wait to be applied: a sink
+    // left prerolled for long before its first run starts sounding late.
+    bool m_started = false;
+    double m_cuePosition = 0.0;
+    double m_rate = 1.0;
+    int32_t m_balance = 0;
+    float m_panoramaSet = 0.0f;
+};
+
+// Initialises GStreamer (once) and makes every Player build a GstMediaGraph.
+void installGstMediaGraph();
+
+} // namespace tunora
