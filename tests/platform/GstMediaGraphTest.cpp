@@ -334,7 +334,8 @@ TEST_F(GstMediaGraphTest, ReleasedGraphsLeaveNoDescriptorsOrThreadsBehind)
     const int threads = countEntries("/proc/self/task");
     for (int i = 0; i < 40; ++i)
         cycle();
-    EXPECT_LE(countEntries("/proc/self/fd"), fds);
+    // GStreamer's shared threads and clock may hold a few; one graph alone holds more.
+    EXPECT_LE(countEntries("/proc/self/fd"), fds + 4);
     EXPECT_LE(countEntries("/proc/self/task"), threads + 4);
 }
 
