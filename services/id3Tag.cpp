@@ -88,7 +88,14 @@ void id3Tag::GetMP3Info(QString sFileName)
 
 QString id3Tag::GenreName(int16_t genre) const
 {
-    if (genre < 0 || genre >= int16_t(kGenres.size()))
+    // Built once, so that each answer is a shared copy rather than a new string.
+    static const auto names = [] {
+        std::array<QString, kGenres.size()> all;
+        for (std::size_t i = 0; i < kGenres.size(); ++i)
+            all[i] = QString::fromLatin1(kGenres[i]);
+        return all;
+    }();
+    if (genre < 0 || genre >= int16_t(names.size()))
         return QString();
-    return QString::fromLatin1(kGenres[std::size_t(genre)]);
+    return names[std::size_t(genre)];
 }

@@ -58,6 +58,11 @@ struct Case
     std::optional<Fields> expected; // nothing: no tag, fields left as they were
 };
 
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 const QByteArray kAudio(1000, char(0xFF));
 const QString kNul(1, QChar(0));
 
@@ -77,6 +82,8 @@ std::vector<Case> cases()
         {"markerNotAtEndMinus128", Kind::File, markerTooEarly, std::nullopt},
         {"spacesTrimmedBothEnds", Kind::File, block("TAG", "   Hello world"),
          expectedWith("Hello world")},
+        {"otherBlanksKept", Kind::File, block("TAG", " \tTab\xA0"),
+         expectedWith(QString::fromUtf16(u"\tTab\u00A0"))},
         {"nulPaddingKept", Kind::File, block("TAG", "Hello", 12, '\0'),
          expectedWith("Hello" + kNul.repeated(25))},
         {"nulInsideSpacesKept", Kind::File, block("TAG", QByteArray(" Hi\0\0", 5)),
