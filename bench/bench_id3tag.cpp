@@ -1,6 +1,5 @@
 #include "services/id3Tag.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 #include "services/id3Tag.h"
 
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,6 +44,7 @@ Fields expectedWith(const QString &title, const QString &genre = QStringLiteral(
 enum class Kind
 {
     File,
+    NulInPath,
     Missing,
     Fifo,
     Device,
@@ -99,6 +100,8 @@ std::vector<Case> cases()
         {"genre147", Kind::File, block("TAG", "G", 147), expectedWith("G", "Synthpop")},
         {"genre148", Kind::File, block("TAG", "G", 148), expectedWith("G", "")},
         {"genre255", Kind::File, block("TAG", "G", 255), expectedWith("G", "")},
+        // Cut at the NUL the path would name another file, which holds a tag.
+        {"nulInPath", Kind::NulInPath, kAudio + block("TAG", "Other file"), std::nullopt},
         {"missingFile", Kind::Missing, {}, std::nullopt},
         {"fifoWithoutWriter", Kind::Fifo, {}, std::nullopt},
         {"fifoHoldingTag", Kind::Fifo, kAudio + block("TAG", "Piped"), std::nullopt},
@@ -155,11 +158,12 @@ protected:
     {
         const QString path = dir.filePath(QStringLiteral("song.mp3"));
         switch (c.kind) {
-        case Kind::File: {
+        case Kind::File:
+        case Kind::NulInPath: {
             QFile f(path);
             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
             EXPECT_EQ(f.write(c.contents), c.contents.size());
-            return path;
+            return c.kind == Kind::NulInPath ? path + QChar(0) + QStringLiteral("x") : path;
         }
         case Kind::Missing:
             return path;
