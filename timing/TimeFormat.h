@@ -15,17 +15,15 @@ public:
 
     static bool is24Hour(const QString &formatCaption) { return formatCaption == u"24hs"; }
 
-    static QString format(QTime time, bool twentyFourHour,
-                          const QLocale &locale = QLocale::system());
+    static QString format(QTime time, bool twentyFourHour, const QLocale &locale = QLocale());
 
     // Reads "H:mm:ss" (24-hour) or "h:mm:ss <AM/PM>" with the locale's words or the English
     // ones, in any letter case. Anything else is not a time of day.
-    static std::optional<QTime> parse(const QString &text,
-                                      const QLocale &locale = QLocale::system());
+    static std::optional<QTime> parse(const QString &text, const QLocale &locale = QLocale());
 
     // The text re-rendered in the given pattern; a text that is no time of day stays as it is.
     static QString rerender(const QString &text, bool twentyFourHour,
-                            const QLocale &locale = QLocale::system());
+                            const QLocale &locale = QLocale());
 
     // The preload rounded to whole seconds, halves to the even neighbour, reduced to one day.
     static int preloadSeconds(double preload);
@@ -33,7 +31,7 @@ public:
     // The time text that is due at `now` (whole seconds): now plus the rounded preload,
     // wrapping at midnight, in the given pattern.
     static QString dueText(QTime now, double preload, bool twentyFourHour,
-                           const QLocale &locale = QLocale::system());
+                           const QLocale &locale = QLocale());
 
     // The time of day as it reads on the clock: whole seconds only.
     static QTime wholeSeconds(QTime time);

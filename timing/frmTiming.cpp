@@ -1,0 +1,323 @@
+#include "timing/frmTiming.h"
+
+#include "app/Forms.h"
+#include "decks/Twips.h"
+#include "platform/shell/MessageBox.h"
+#include "timing/FileChooser.h"
+#include "timing/TimeFormat.h"
+#include "timing/TimingFile.h"
+#include "timing/TimingSettings.h"
+#include "timing/frmEvent.h"
+#include "timing/frmOptions.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString TimingFilter = QStringLiteral("TMG Timing (*.tmg)");
+
+bool currentFormatIs24Hour()
+{
+    return TimeFormat::is24Hour(forms().options().lblTimeFormat->text());
+}
+
+// Stored window values far off any screen would overflow the conversion to pixels.
+int storedTwipsToPixels(double twips)
+{
+    return tunora::twipsToPixels(static_cast<int>(std::clamp(twips, -1.0e6, 1.0e6)));
+}
+
+} // namespace
+
+frmTiming::frmTiming(QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("TUNORA Timing Events"));
+    setGeometry(tunora::twipsRect(100, 100, 6615, 3060));
+
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuOpen = mnuFile->addAction(QStringLiteral("&Open"));
+    mnuOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuSaveAs = mnuFile->addAction(QStringLiteral("&Save as..."));
+    mnuSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuBar1 = mnuFile->addSeparator();
+    mnuExit = mnuFile->addAction(QStringLiteral("E&xit Program"));
+    mnuList = menuBar()->addMenu(QStringLiteral("&List"));
+    mnuAddEvents = mnuList->addAction(QStringLiteral("&Add Events to List"));
+    mnuAddEvents->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuBar2 = mnuList->addSeparator();
+    mnuDeleteSelected = mnuList->addAction(QStringLiteral("&Delete Selected Items"));
+    mnuDeleteSelected->setShortcut(QKeySequence(Qt::Key_Delete));
+    mnuClearList = mnuList->addAction(QStringLiteral("&Clear List"));
+    mnuOptions = menuBar()->addAction(QStringLiteral("&Options"));
+    mnuAbout = menuBar()->addAction(QStringLiteral("About"));
+
+    auto *central = new QWidget(this);
+    lblTimeNow = new QLabel(central);
+    QFont clockFont = lblTimeNow->font();
+    clockFont.setPointSize(clockFont.pointSize() * 2);
+    clockFont.setBold(true);
+    lblTimeNow->setFont(clockFont);
+    lstEvents = new QTreeWidget(central);
+    lstEvents->setRootIsDecorated(false);
+    lstEvents->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstEvents->setSortingEnabled(false);
+    cmdSaveList = new QPushButton(QStringLiteral("&Save"), central);
+    cmdOpenList = new QPushButton(QStringLiteral("&Open"), central);
+    cmdAddEvent = new QPushButton(QStringLiteral("&Add Event"), central);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(lblTimeNow);
+    buttons->addStretch();
+    buttons->addWidget(cmdAddEvent);
+    buttons->addWidget(cmdOpenList);
+    buttons->addWidget(cmdSaveList);
+    auto *layout = new QVBoxLayout(central);
+    layout->addLayout(buttons);
+    layout->addWidget(lstEvents);
+    setCentralWidget(central);
+    statusBar();
+
+    Timer1 = new QTimer(this);
+    // Re-armed at every tick for just after the next second starts.
+    Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
+
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(cmdSaveList, &QPushButton::clicked, this, [this] { cmdSaveList_Click(); });
+    connect(cmdOpenList, &QPushButton::clicked, this, [this] { cmdOpenList_Click(); });
+    connect(cmdAddEvent, &QPushButton::clicked, this, [this] { cmdAddEvent_Click(); });
+    connect(mnuOpen, &QAction::triggered, this, [this] { mnuOpen_Click(); });
+    connect(mnuSaveAs, &QAction::triggered, this, [this] { mnuSaveAs_Click(); });
+    connect(mnuExit, &QAction::triggered, this, [this] { mnuExit_Click(); });
+    connect(mnuAddEvents, &QAction::triggered, this, [this] { mnuAddEvents_Click(); });
+    connect(mnuDeleteSelected, &QAction::triggered, this, [this] { mnuDeleteSelected_Click(); });
+    connect(mnuClearList, &QAction::triggered, this, [this] { mnuClearList_Click(); });
+    connect(mnuOptions, &QAction::triggered, this, [this] { mnuOptions_Click(); });
+    connect(mnuAbout, &QAction::triggered, this, [this] { mnuAbout_Click(); });
+}
+
+frmTiming::~frmTiming() = default;
+
+void frmTiming::Form_Load()
+{
+    lstEvents->setColumnCount(ColumnCount);
+    lstEvents->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Playlist"),
+                                QStringLiteral("Window"), QStringLiteral("24hs")});
+    lstEvents->setColumnWidth(ColTime, tunora::twipsToPixels(1200));
+    lstEvents->setColumnWidth(ColPlayList, tunora::twipsToPixels(3400));
+    lstEvents->setColumnWidth(ColWindow, tunora::twipsToPixels(1300));
+    lstEvents->setColumnHidden(ColKey, true);
+
+    GetSettings();
+    forms().options().cmdOk_Click();
+    armTimer();
+}
+
+void frmTiming::armTimer()
+{
+    Timer1->start(TimingClock::msecsToNextTick(m_clock.now()));
+}
+
+void frmTiming::AddEventToList(QString &sEventTime, const QString &sPlayList,
+                               const QString &sWindow)
+{
+    auto *item = new QTreeWidgetItem(lstEvents);
+    const bool twentyFourHour = currentFormatIs24Hour();
+    lblTimeNow->setText(TimeFormat::format(m_clock.timeOfDay(), twentyFourHour));
+    sEventTime = TimeFormat::rerender(sEventTime, twentyFourHour);
+
+    item->setText(ColTime, sEventTime);
+    item->setText(ColPlayList, sPlayList);
+    // A time that cannot be read gets no key: it sorts first and never falls due.
+    const std::optional<QTime> time = TimeFormat::parse(sEventTime);
+    item->setText(ColKey, time ? TimeFormat::format(*time, true) : QString());
+    item->setText(ColWindow, sWindow);
+
+    lstEvents->sortItems(ColKey, Qt::AscendingOrder);
+}
+
+void frmTiming::Timer1_Timer()
+{
+    const std::optional<QTime> now = m_clock.takeSecond();
+    if (!now) {
+        armTimer();
+        return;
+    }
+    const bool twentyFourHour = currentFormatIs24Hour();
+    lblTimeNow->setText(TimeFormat::format(*now, twentyFourHour));
+    const QString due = TimeFormat::dueText(*now, PreLoadTime, twentyFourHour);
+
+    QTreeWidgetItem *found = nullptr;
+    for (int row = 0; row < lstEvents->topLevelItemCount() && !found; ++row) {
+        QTreeWidgetItem *item = lstEvents->topLevelItem(row);
+        if (!item->text(ColKey).isEmpty() && item->text(ColTime).startsWith(due))
+            found = item;
+    }
+    if (found) {
+        lstEvents->clearSelection();
+        lstEvents->setCurrentItem(found, 0, QItemSelectionModel::ClearAndSelect);
+        lstEvents->scrollToItem(found);
+        // Read before firing: a "Timing" event replaces the rows.
+        const QString target = found->text(ColWindow);
+        const QString path = found->text(ColPlayList);
+        fireEvent(target, path);
+    }
+    // Armed after the event's work, so seconds that passed meanwhile are not made up.
+    armTimer();
+}
+
+void frmTiming::mnuDeleteSelected_Click()
+{
+    int row = 0;
+    while (row < lstEvents->topLevelItemCount()) {
+        QTreeWidgetItem *item = lstEvents->topLevelItem(row);
+        if (item->isSelected())
+            delete item;
+        else
+            ++row;
+    }
+}
+
+void frmTiming::mnuClearList_Click()
+{
+    lstEvents->clear();
+}
+
+void frmTiming::mnuOpen_Click()
+{
+    cmdOpenList_Click();
+}
+
+void frmTiming::mnuSaveAs_Click()
+{
+    cmdSaveList_Click();
+}
+
+void frmTiming::cmdAddEvent_Click()
+{
+    forms().event().show();
+}
+
+void frmTiming::mnuAddEvents_Click()
+{
+    frmEvent &dialog = forms().event();
+    dialog.move(pos() + QPoint(tunora::twipsToPixels(100), tunora::twipsToPixels(1000)));
+    dialog.show();
+}
+
+void frmTiming::mnuOptions_Click()
+{
+    frmOptions &dialog = forms().options();
+    dialog.move(pos() + QPoint(tunora::twipsToPixels(300), tunora::twipsToPixels(200)));
+    dialog.show();
+}
+
+void frmTiming::mnuExit_Click()
+{
+    close();
+}
+
+void frmTiming::cmdOpenList_Click()
+{
+    FileRequest request;
+    request.kind = FileRequest::Open;
+    request.filter = TimingFilter;
+    request.fileName = m_lastFileName;
+    const QString fileName = chooseFile(this, request);
+    if (fileName.isEmpty())
+        return;
+    m_lastFileName = fileName;
+    OpenEventList(fileName);
+}
+
+void frmTiming::cmdSaveList_Click()
+{
+    FileRequest request;
+    request.kind = FileRequest::Save;
+    request.filter = TimingFilter;
+    request.fileName = m_lastFileName;
+    const QString fileName = chooseFile(this, request);
+    if (fileName.isEmpty())
+        return;
+    m_lastFileName = fileName;
+    SaveEventList(fileName);
+}
+
+void frmTiming::SaveEventList(const QString &FileName)
+{
+    QList<TimingEvent> events;
+    for (int row = 0; row < lstEvents->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem *item = lstEvents->topLevelItem(row);
+        events.append({item->text(ColTime), item->text(ColPlayList), item->text(ColWindow)});
+    }
+    QString error;
+    if (!TimingFile::write(FileName, events, error)) {
+        tunora::showMessage(this,
+                            QStringLiteral("The timing file \"%1\" could not be saved: %2\n"
+                                           "Any file of that name was left as it was.")
+                                .arg(FileName, error),
+                            QStringLiteral("Tunora Broadcast"), QMessageBox::Ok,
+                            QMessageBox::Warning);
+    }
+}
+
+bool frmTiming::OpenEventList(const QString &FileName)
+{
+    QList<TimingEvent> events;
+    QString error;
+    if (!TimingFile::read(FileName, events, error)) {
+        // Told in the status bar: a message box would hold up the clock.
+        statusBar()->showMessage(
+            QStringLiteral("Could not open \"%1\" (%2); the event list was kept.")
+                .arg(FileName, error));
+        return false;
+    }
+    statusBar()->clearMessage();
+    lstEvents->clear();
+    for (TimingEvent &event : events)
+        AddEventToList(event.time, event.path, event.target);
+    return true;
+}
+
+void frmTiming::GetSettings()
+{
+    const TimingSettings settings = TimingSettings::load();
+    QRect frame = geometry();
+    if (settings.top)
+        frame.moveTop(storedTwipsToPixels(*settings.top));
+    if (settings.left)
+        frame.moveLeft(storedTwipsToPixels(*settings.left));
+    if (settings.height)
+        frame.setHeight(storedTwipsToPixels(*settings.height));
+    if (settings.width)
+        frame.setWidth(storedTwipsToPixels(*settings.width));
+    move(frame.topLeft());
+    resize(frame.size());
+
+    forms().options().lblTimeFormat->setText(settings.timeFormat);
+    forms().options().txtPreload->setText(settings.preloadText);
+    forms().event().lblAMPM->setVisible(settings.timeFormat == u"AM - PM");
+}
+
+void frmTiming::SaveSettings()
+{
+    const double top = pos().y() * 15.0;
+    // Not while minimised, nor at or above the screen's top edge.
+    if (!isMinimized() && top > 1) {
+        TimingSettings::saveWindow(top, pos().x() * 15.0, height() * 15.0, width() * 15.0);
+    }
+    TimingSettings::saveOptions(forms().options().lblTimeFormat->text(),
+                                forms().options().txtPreload->text());
+}
