@@ -1,5 +1,10 @@
 #include "decks/DailyLog.h"
+#include "decks/DeckWindow.h"
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+#include "support/DeckFixture.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -174,6 +179,171 @@ TEST(DailyLogTest, ClockCanBeReplaced)
     EXPECT_EQ(DailyLog::now(), fixedClock());
     DailyLog::setClock(nullptr);
     EXPECT_LE(qAbs(DailyLog::now().secsTo(QDateTime::currentDateTime())), 5);
+}
+
+// The window's log, with the locale and the clock pinned.
+class DeckLogTest : public DeckFixture
+{
+protected:
+    DeckLogTest()
+    {
+        m_locale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        DailyLog::setClock(&clock);
+        s_readings.clear();
+        folder = dir.path() + QStringLiteral("/logs/");
+        QDir().mkpath(folder);
+    }
+    ~DeckLogTest() override
+    {
+        DailyLog::setClock(nullptr);
+        QLocale::setDefault(m_locale);
+        LogFolderCaller = 0;
+    }
+
+    // Each reading of the clock takes the next instant; the last one repeats.
+    static QDateTime clock()
+    {
+        const QDateTime now = s_readings.size() > 1 ? s_readings.takeFirst() : s_readings.value(0);
+        return now.isValid() ? now : at(2001, 3, 5, 12, 0, 0);
+    }
+    static inline QList<QDateTime> s_readings;
+
+    QString logOf(const QString &day) const
+    {
+        return QString::fromUtf8(readBytes(folder + day + QStringLiteral(".log")));
+    }
+
+    QString folder;
+
+private:
+    QLocale m_locale;
+};
+
+TEST_F(DeckLogTest, LoggingOffWritesNothingButLogEnd)
+{
+    frmPlayer &window = windows->player();
+    window.strLogPath = folder;
+    ASSERT_FALSE(window.WriteLogEnabled);
+
+    s_readings = {at(2001, 3, 5, 9, 0, 0)};
+    window.WriteLog(0, QString(), QStringLiteral("/m/off.mp3"));
+    window.WriteLog(0, QStringLiteral("**ERROR**"), QString());
+    EXPECT_FALSE(QFile::exists(folder + "20010305.log"));
+
+    window.mnuWriteLog_Click();
+    EXPECT_TRUE(window.WriteLogEnabled);
+    EXPECT_TRUE(window.mnuWriteLog->isChecked());
+    s_readings = {at(2001, 3, 5, 9, 0, 1)};
+    window.WriteLog(0, QString(), QStringLiteral("/m/on.mp3"));
+    s_readings = {at(2001, 3, 5, 9, 0, 2)};
+    window.WriteLog(0, QStringLiteral("**ERROR**"), QString());
+    s_readings = {at(2001, 3, 5, 9, 0, 3)};
+    window.mnuWriteLog_Click();
+    EXPECT_FALSE(window.WriteLogEnabled);
+    EXPECT_FALSE(window.mnuWriteLog->isChecked());
+    window.WriteLog(0, QString(), QStringLiteral("/m/off again.mp3"));
+
+    EXPECT_EQ(logOf("20010305"), "3/5/01 9:00:00 AM ; LOG START\r\n"
+                                 "3/5/01 9:00:01 AM ; /m/on.mp3\r\n"
+                                 "3/5/01 9:00:02 AM ; **ERROR**\r\n"
+                                 "3/5/01 9:00:03 AM ; LOG END\r\n");
+}
+
+TEST_F(DeckLogTest, MenuEntryFlipsTheCheckMarkOnce)
+{
+    frmPlayer &window = windows->player();
+    window.strLogPath = folder;
+    window.mnuWriteLog->trigger();
+    EXPECT_TRUE(window.mnuWriteLog->isChecked());
+    EXPECT_TRUE(window.WriteLogEnabled);
+    window.mnuWriteLog->trigger();
+    EXPECT_FALSE(window.mnuWriteLog->isChecked());
+    EXPECT_FALSE(window.WriteLogEnabled);
+    EXPECT_EQ(logOf("20010305"), "3/5/01 12:00:00 PM ; LOG START\r\n"
+                                 "3/5/01 12:00:00 PM ; LOG END\r\n");
+}
+
+TEST_F(DeckLogTest, ALineReadsTheClockOnceAtMidnight)
+{
+    frmPlayer &window = windows->player();
+    window.strLogPath = folder;
+    window.WriteLogEnabled = true;
+    // Had the line read the clock again it would see the new year.
+    s_readings = {at(2001, 12, 31, 23, 59, 59, 999), at(2002, 1, 1, 0, 0, 0),
+                  at(2002, 1, 1, 0, 0, 0)};
+    window.WriteLog(0, QString(), QStringLiteral("/m/last.mp3"));
+    EXPECT_EQ(logOf("20011231"), "12/31/01 11:59:59 PM ; /m/last.mp3\r\n");
+    EXPECT_FALSE(QFile::exists(folder + "20020101.log"));
+}
+
+TEST_F(DeckLogTest, MissingFolderLosesTheLine)
+{
+    frmPlayer &window = windows->player();
+    window.strLogPath = dir.path() + QStringLiteral("/gone/");
+    window.WriteLogEnabled = true;
+    window.WriteLog(0, QString(), QStringLiteral("/m/a.mp3"));
+    window.mnuWriteLog_Click();
+    EXPECT_FALSE(QDir(window.strLogPath).exists());
+}
+
+TEST_F(DeckLogTest, EmptyFolderWritesIntoTheCurrentFolder)
+{
+    frmPlayer &window = windows->player();
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    window.strLogPath.clear();
+    window.WriteLogEnabled = true;
+    window.WriteLog(0, QString(), QStringLiteral("/m/here.mp3"));
+    QDir::setCurrent(saved);
+    EXPECT_EQ(logOf("20010305"), "3/5/01 12:00:00 PM ; /m/here.mp3\r\n");
+}
+
+TEST_F(DeckLogTest, EachWindowWritesToItsOwnFolderUnderItsOwnSwitch)
+{
+    frmPlayer &music = windows->player();
+    frmPlayer2 &timePriority = windows->player2();
+    const QString other = dir.path() + QStringLiteral("/other/");
+    ASSERT_TRUE(QDir().mkpath(other));
+    music.strLogPath = folder;
+    timePriority.strLogPath = other;
+    music.WriteLogEnabled = true;
+    timePriority.WriteLogEnabled = false;
+    music.WriteLog(0, QString(), QStringLiteral("/m/music.mp3"));
+    timePriority.WriteLog(0, QString(), QStringLiteral("/m/insert.mp3"));
+    timePriority.mnuWriteLog_Click();
+    timePriority.WriteLog(0, QString(), QStringLiteral("/m/insert.mp3"));
+
+    EXPECT_EQ(logOf("20010305"), "3/5/01 12:00:00 PM ; /m/music.mp3\r\n");
+    EXPECT_EQ(QString::fromUtf8(readBytes(other + "20010305.log")),
+              "3/5/01 12:00:00 PM ; LOG START\r\n3/5/01 12:00:00 PM ; /m/insert.mp3\r\n");
+}
+
+TEST_F(DeckLogTest, SongChangeWritesThePath)
+{
+    frmPlayer &window = windows->player();
+    window.strLogPath = folder;
+    window.WriteLogEnabled = true;
+    addRows(window, 2, 100);
+    window.btnPlay_Click();
+    EXPECT_EQ(logOf("20010305"), "3/5/01 12:00:00 PM ; /music/song01.mp3\r\n");
+}
+
+TEST_F(DeckLogTest, LogFolderEntryNamesTheWindowThatAsked)
+{
+    frmPlayer &music = windows->player();
+    frmPlayer2 &timePriority = windows->player2();
+    EXPECT_EQ(music.mnuLogFolder->text(), "Setup Log Folder...");
+    EXPECT_EQ(timePriority.mnuLogFolder->text(), "Setup Log &Folder");
+    EXPECT_EQ(music.mnuWriteLog->text(), "Wri&te Log File");
+
+    music.strLogPath = dir.path() + QStringLiteral("/does not exist/");
+    music.mnuLogFolder_Click();
+    EXPECT_EQ(LogFolderCaller, 1);
+    timePriority.mnuLogFolder->trigger();
+    EXPECT_EQ(LogFolderCaller, 2);
+    music.mnuLogFolder->trigger();
+    EXPECT_EQ(LogFolderCaller, 1);
 }
 
 } // namespace
