@@ -1,10 +1,35 @@
 #include "app/Forms.h"
 
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+#include "timing/frmEvent.h"
+#include "timing/frmOptions.h"
+#include "timing/frmTiming.h"
+
 #include <cassert>
 
 namespace {
 Forms *g_current = nullptr;
+
+// Creates the window and stores it before its load step runs, so that a load step which
+// reaches back to its own window finds it.
+template <typename Window> Window &loaded(std::unique_ptr<Window> &slot)
+{
+    if (!slot) {
+        slot = std::make_unique<Window>();
+        slot->Form_Load();
+    }
+    return *slot;
 }
+
+// For windows without a load step of their own.
+template <typename Window> Window &created(std::unique_ptr<Window> &slot)
+{
+    if (!slot)
+        slot = std::make_unique<Window>();
+    return *slot;
+}
+} // namespace
 
 Forms::Forms()
 {
@@ -13,6 +38,12 @@ Forms::Forms()
 
 Forms::~Forms()
 {
+    // Windows go in reverse order of their declaration, while forms() still answers.
+    m_options.reset();
+    m_event.reset();
+    m_timing.reset();
+    m_player2.reset();
+    m_player.reset();
     if (g_current == this)
         g_current = nullptr;
 }
@@ -20,6 +51,31 @@ Forms::~Forms()
 Forms *Forms::current()
 {
     return g_current;
+}
+
+frmPlayer &Forms::player()
+{
+    return loaded(m_player);
+}
+
+frmPlayer2 &Forms::player2()
+{
+    return loaded(m_player2);
+}
+
+frmTiming &Forms::timing()
+{
+    return loaded(m_timing);
+}
+
+frmEvent &Forms::event()
+{
+    return created(m_event);
+}
+
+frmOptions &Forms::options()
+{
+    return created(m_options);
 }
 
 Forms &forms()

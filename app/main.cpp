@@ -1,8 +1,9 @@
 #include "app/Forms.h"
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
 #include "platform/mediagraph/GstMediaGraph.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -11,8 +12,8 @@ int main(int argc, char *argv[])
     tunora::installGstMediaGraph();
 
     Forms windows;
-    QMainWindow placeholder;
-    placeholder.setWindowTitle(QStringLiteral("Tunora Broadcast"));
-    placeholder.show();
+    frmPlayer &player = windows.player();
+    windows.player2().show();
+    player.show();
     return QApplication::exec();
 }

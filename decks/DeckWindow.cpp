@@ -1,0 +1,571 @@
+#include "decks/DeckWindow.h"
+
+#include "decks/RandomDraw.h"
+#include "decks/Twips.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <limits>
+
+using tunora::twipsRect;
+using tunora::twipsToPixels;
+
+namespace {
+
+constexpr int PanelHeightExpanded = 4335;
+constexpr int InnerWidth = 6495;
+constexpr int StatusBarHeight = 225;
+constexpr int MenuBarHeight = 300;
+
+template <typename T>
+T *place(T *control, QWidget *parent, int left, int top, int width, int height)
+{
+    control->setParent(parent);
+    control->setGeometry(twipsRect(left, top, width, height));
+    return control;
+}
+
+QLabel *label(QWidget *parent, const QString &caption, int left, int top, int width, int height)
+{
+    return place(new QLabel(caption), parent, left, top, width, height);
+}
+
+QSlider *slider(Qt::Orientation orientation, int min, int max, int value)
+{
+    auto *s = new QSlider(orientation);
+    s->setRange(min, max);
+    s->setValue(value);
+    s->setSingleStep(1);
+    return s;
+}
+
+QProgressBar *bar()
+{
+    auto *b = new QProgressBar;
+    b->setRange(0, 100);
+    b->setValue(0);
+    b->setTextVisible(false);
+    return b;
+}
+
+QSpinBox *spinner(int min, int max, int value)
+{
+    auto *s = new QSpinBox;
+    s->setRange(min, max);
+    s->setValue(value);
+    s->setSingleStep(1);
+    s->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    return s;
+}
+
+QString twoDigits(int64_t value)
+{
+    const QString digits =
+        QStringLiteral("%1").arg(value < 0 ? -value : value, 2, 10, QLatin1Char('0'));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+int64_t truncated(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double t = std::trunc(value);
+    if (t < double(std::numeric_limits<int64_t>::min()) ||
+        t > double(std::numeric_limits<int64_t>::max()))
+        return 0;
+    return static_cast<int64_t>(t);
+}
+
+bool fitsInt16(int64_t value)
+{
+    return value >= std::numeric_limits<int16_t>::min() &&
+           value <= std::numeric_limits<int16_t>::max();
+}
+
+} // namespace
+
+DeckWindow::DeckWindow(const DeckDesign &design, QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(design.caption);
+    createControls(design);
+    connectHandlers();
+    createPlaylistControls();
+    setUpTransitionPictures();
+}
+
+DeckWindow::~DeckWindow() = default;
+
+void DeckWindow::createControls(const DeckDesign &design)
+{
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    resize(twipsToPixels(InnerWidth), twipsToPixels(design.innerHeight));
+
+    mnuList = menuBar()->addMenu(tr("&List"));
+    mnuCueSelectedItem = mnuList->addAction(QStringLiteral("CUE Selected Item"));
+    mnuPlaySelectedItem = mnuList->addAction(QStringLiteral("Play Selected Item"));
+
+    StatusBar1 = new QStatusBar(this);
+    setStatusBar(StatusBar1);
+
+    const int listHeight =
+        design.innerHeight - MenuBarHeight - StatusBarHeight - PanelHeightExpanded - design.listTop;
+    lstClipList = place(new QTreeWidget, central, 120, design.listTop, 6285, listHeight);
+    lstClipList->setRootIsDecorated(false);
+    lstClipList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstClipList->setColumnCount(ColumnCount);
+
+    Picture1 =
+        place(new QWidget, central, 120, design.listTop + listHeight, 6285, PanelHeightExpanded);
+    Picture1->setAutoFillBackground(true);
+    QPalette panelPalette = Picture1->palette();
+    panelPalette.setColor(QPalette::Window, Qt::black);
+    panelPalette.setColor(QPalette::WindowText, Qt::white);
+    Picture1->setPalette(panelPalette);
+
+    ProgressBar1 = place(bar(), central, 105, design.innerHeight - 830, 1200, 210);
+    ProgressBar1->hide();
+
+    QWidget *p = Picture1;
+    btnBack = place(new QPushButton(QStringLiteral("&Back")), p, 120, 120, 1050, 450);
+    btnStop = place(new QPushButton(QStringLiteral("&Stop")), p, 1200, 120, 1170, 450);
+    btnPlay = place(new QPushButton(QStringLiteral("&Play")), p, 2400, 120, 1410, 450);
+    btnPause = place(new QPushButton(QStringLiteral("Pa&use")), p, 3840, 120, 1170, 450);
+    btnNext = place(new QPushButton(QStringLiteral("&Next")), p, 5040, 120, 1050, 450);
+
+    lblCurrentPosition = label(p, QStringLiteral("Current Position"), 360, 600, 1800, 225);
+    chkRndPlay = place(new QCheckBox(QStringLiteral("Shuffle Mode")), p, 2400, 600, 1530, 195);
+    lblMasterVolumeTit = label(p, QStringLiteral("Master Volume"), 3960, 600, 1365, 225);
+    lblMasterVolume = label(p, QStringLiteral("100%"), 5640, 600, 465, 225);
+
+    hscPosition = place(slider(Qt::Horizontal, 0, 1000, 0), p, 120, 840, 3300, 255);
+    hscVolume = place(slider(Qt::Horizontal, 0, FaderMax, 0), p, 3675, 840, 2310, 255);
+    prgPosition = place(bar(), p, 315, 1125, 2805, 195);
+    prgMasterVolume = place(bar(), p, 3870, 1125, 1875, 195);
+
+    lblTotalTit = label(p, QStringLiteral("Total"), 240, 1335, 885, 195);
+    lblPositionTit = label(p, QStringLiteral("Position"), 1320, 1335, 885, 195);
+    lblTimeLeftTit = label(p, QStringLiteral("Time Left"), 2415, 1335, 885, 195);
+    lblTotal = label(p, QStringLiteral("00:00"), 240, 1530, 885, 360);
+    lblPosition = label(p, QStringLiteral("00:00"), 1320, 1530, 885, 360);
+    lblTimeLeft = label(p, QStringLiteral("00:00"), 2415, 1530, 885, 360);
+    lblCh1 = label(p, QStringLiteral("CH1"), 3480, 1350, 420, 225);
+    lblCh2 = label(p, QStringLiteral("CH2"), 3480, 1530, 420, 225);
+    for (int i = 0; i < 2; ++i) {
+        const int top = i == 0 ? 1350 : 1530;
+        prgVolume[i] = place(bar(), p, 3870, top, 1875, 195);
+        lblVolume[i] = label(p, QStringLiteral("100%"), 5760, top, 465, 225);
+        vscVolume[i] = place(slider(Qt::Vertical, 0, FaderMax, 1), p, 0, 0, 255, 1200);
+        vscVolume[i]->hide();
+    }
+
+    lblStatusTit =
+        label(p, QStringLiteral("Status:"), design.statusTitRect.x(), design.statusTitRect.y(),
+              design.statusTitRect.width(), design.statusTitRect.height());
+    lblStatus = label(p, QString(), design.statusRect.x(), design.statusRect.y(),
+                      design.statusRect.width(), design.statusRect.height());
+
+    lblCutFirstTit = label(p, QStringLiteral("Cut the First"), 105, 2400, 810, 465);
+    lblCutFirst = label(p, QStringLiteral("0"), 840, 2400, 570, 465);
+    spinCutFirst = place(spinner(0, 100, 100), p, 1320, 2400, 240, 465);
+    lblAndLast = label(p, QStringLiteral("And Last"), 1560, 2400, 615, 465);
+    lblCutLast = label(p, QStringLiteral("0"), 2160, 2400, 570, 465);
+    spinCutLast = place(spinner(0, 100, 0), p, 2760, 2400, 240, 465);
+    lblSecondsOfEach = label(p, QStringLiteral("Seconds of each Song"), 3000, 2400, 1050, 465);
+    lblTitleTransitionTime = label(p, QStringLiteral("Transition Time sec."), 4200, 2400, 855, 465);
+    lblTransitionTime = label(p, QStringLiteral("1"), 5040, 2400, 570, 465);
+    spinTransitionTime = place(spinner(design.spinTransitionMin, 100, design.spinTransitionStart),
+                               p, 5640, 2400, 240, 465);
+
+    lblTransitionType =
+        label(p, QStringLiteral("Select Transition Type. Current song in Red next song in Blue "),
+              105, design.transitionTypeTop, 5910, 225);
+    for (int i = 0; i < 5; ++i)
+        optTransition[i] =
+            place(new QRadioButton, p, 120 + 1200 * i, design.optTransitionTop, 1125, 390);
+    optTransition[1]->setChecked(true);
+
+    cmdShowOptions = place(new QPushButton(QStringLiteral(">>")), p, 120, 3825, 375, 195);
+
+    cmbOutputDevices = place(new QComboBox, p, 0, 0, 1500, 300);
+    hscPitch = place(slider(Qt::Horizontal, 20, 220, 100), p, 0, 0, 1500, 255);
+    lblPitchTit = label(p, QStringLiteral("Pitch"), 0, 0, 600, 225);
+    lblPitch = label(p, QStringLiteral("1"), 0, 0, 600, 225);
+    hscBalance = place(slider(Qt::Horizontal, -10, 10, 0), p, 0, 0, 1500, 255);
+    Label1 = label(p, QStringLiteral("Balance"), 0, 0, 600, 225);
+    lblBalance = label(p, QStringLiteral("0"), 0, 0, 600, 225);
+    for (QWidget *hidden : std::initializer_list<QWidget *>{
+             cmbOutputDevices, hscPitch, lblPitchTit, lblPitch, hscBalance, Label1, lblBalance})
+        hidden->hide();
+
+    tmrPosition = new QTimer(this);
+    tmrPosition->setInterval(100);
+    tmrTransition = new QTimer(this);
+    tmrTransition->setInterval(100);
+}
+
+void DeckWindow::connectHandlers()
+{
+    connect(btnPlay, &QPushButton::clicked, this, [this] { btnPlay_Click(); });
+    connect(btnPause, &QPushButton::clicked, this, [this] { btnPause_Click(); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { btnStop_Click(); });
+    connect(btnNext, &QPushButton::clicked, this, [this] { btnNext_Click(); });
+    connect(btnBack, &QPushButton::clicked, this, [this] { btnBack_Click(); });
+    connect(mnuCueSelectedItem, &QAction::triggered, this, [this] { mnuCueSelectedItem_Click(); });
+    connect(mnuPlaySelectedItem, &QAction::triggered, this,
+            [this] { mnuPlaySelectedItem_Click(); });
+    connect(tmrPosition, &QTimer::timeout, this, [this] { tmrPosition_Timer(); });
+    connect(tmrTransition, &QTimer::timeout, this, [this] { tmrTransition_Timer(); });
+
+    connect(hscVolume, &QSlider::valueChanged, this, [this] { hscVolume_Change(); });
+    connect(hscVolume, &QSlider::sliderMoved, this, [this] { hscVolume_Scroll(); });
+    for (int i = 0; i < 2; ++i)
+        connect(vscVolume[i], &QSlider::valueChanged, this, [this, i] { vscVolume_Change(i); });
+    connect(hscPosition, &QSlider::valueChanged, this, [this] { hscPosition_Change(); });
+    connect(hscPosition, &QSlider::sliderMoved, this, [this] { hscPosition_Scroll(); });
+    connect(hscPitch, &QSlider::valueChanged, this, [this] { hscPitch_Change(); });
+    connect(hscPitch, &QSlider::sliderMoved, this, [this] { hscPitch_Scroll(); });
+    connect(hscBalance, &QSlider::valueChanged, this, [this] { hscBalance_Change(); });
+    connect(hscBalance, &QSlider::sliderMoved, this, [this] { hscBalance_Scroll(); });
+    for (int i = 0; i < 5; ++i)
+        connect(optTransition[i], &QRadioButton::toggled, this, [this, i](bool checked) {
+            if (checked)
+                optTransition_Click(i);
+        });
+    connect(spinTransitionTime, &QSpinBox::valueChanged, this,
+            [this] { spinTransitionTime_Change(); });
+    connect(spinCutFirst, &QSpinBox::valueChanged, this, [this] { spinCutFirst_Change(); });
+    connect(spinCutLast, &QSpinBox::valueChanged, this, [this] { spinCutLast_Change(); });
+}
+
+void DeckWindow::setUpColumns()
+{
+    struct ColumnDesign
+    {
+        const char *caption;
+        int width; // twips; 0 keeps the list's default width
+        const char *tag;
+    };
+    static constexpr ColumnDesign columns[ColumnCount] = {
+        {"Title", 2500, "11000"},   {"Length", 700, "11001"}, {"Artist", 1200, "11002"},
+        {"Cd", 1900, "11003"},      {"Year", 300, "11004"},   {"Genre", 1600, "11005"},
+        {"Comment", 1900, "11006"}, {"Location", 0, "11007"}, {"Azar", 0, "11008"},
+        {"TotLength", 0, "11009"},
+    };
+    lstClipList->setColumnCount(ColumnCount);
+    QTreeWidgetItem *header = lstClipList->headerItem();
+    for (int i = 0; i < ColumnCount; ++i) {
+        header->setText(i, QString::fromLatin1(columns[i].caption));
+        lstClipList->setColumnWidth(i, columns[i].width > 0
+                                           ? twipsToPixels(columns[i].width)
+                                           : lstClipList->header()->defaultSectionSize());
+        header->setData(i, Qt::UserRole, QString::fromLatin1(columns[i].tag));
+    }
+}
+
+QString DeckWindow::SegToMin(const double &Segundos) const
+{
+    const int64_t minutes = truncated(Segundos / 60.0);
+    const int64_t seconds = truncated(Segundos - double(minutes) * 60.0);
+    return twoDigits(minutes) + QLatin1Char(':') + twoDigits(seconds);
+}
+
+int DeckWindow::rowCount() const
+{
+    return lstClipList->topLevelItemCount();
+}
+
+QTreeWidgetItem *DeckWindow::row(int n) const
+{
+    if (n < 1 || n > rowCount())
+        return nullptr;
+    return lstClipList->topLevelItem(n - 1);
+}
+
+int DeckWindow::selectedRow() const
+{
+    QTreeWidgetItem *item = lstClipList->currentItem();
+    if (!item || !item->isSelected()) {
+        const QList<QTreeWidgetItem *> selected = lstClipList->selectedItems();
+        item = selected.isEmpty() ? nullptr : selected.first();
+    }
+    return item ? lstClipList->indexOfTopLevelItem(item) + 1 : 0;
+}
+
+bool DeckWindow::setItemPlaying(int value)
+{
+    if (!fitsInt16(value))
+        return false;
+    ItemPlaying = static_cast<int16_t>(value);
+    return true;
+}
+
+bool DeckWindow::stepItemPlaying(int delta)
+{
+    return setItemPlaying(int(ItemPlaying) + delta);
+}
+
+void DeckWindow::showStatus(int16_t status, const QString &text)
+{
+    CurrentStatus = status;
+    lblStatus->setText(text);
+}
+
+void DeckWindow::writeLogLine(int16_t logActivation, const QString &strError,
+                              const QString &logLine)
+{
+    if (writeLogObserver)
+        writeLogObserver(logActivation, strError, logLine);
+    WriteLog(logActivation, strError, logLine);
+}
+
+void DeckWindow::LoadCurrentSong()
+{
+    const int ch = ChannelPlaying & 1;
+    if (Players[ch])
+        Players[ch]->StopFile();
+    // Release the old deck's graph before building the next one.
+    Players[ch].reset();
+    Players[ch] = std::make_unique<Player>();
+    Player &player = *Players[ch];
+
+    if (cmbOutputDevices->currentIndex() >= 0)
+        player.setOutputDevice(cmbOutputDevices->currentText());
+
+    if (ItemPlaying < 1)
+        ItemPlaying = 1;
+    if (ItemPlaying > rowCount())
+        ItemPlaying = 1;
+    QTreeWidgetItem *item = row(ItemPlaying);
+
+    if (item)
+        player.setFileName(item->text(ColLocation));
+    if (player.OpenFile() > 0)
+        writeLogLine(0, QStringLiteral("**ERROR**"), QString());
+
+    const int32_t duration = player.Duration();
+    const int64_t endPos = int64_t(duration) - CutLast;
+    if (endPos >= std::numeric_limits<int32_t>::min() &&
+        endPos <= std::numeric_limits<int32_t>::max()) {
+        StartPos = CutFirst;
+        EndPos = static_cast<int32_t>(endPos);
+    } else {
+        StartPos = 0;
+        EndPos = 0;
+    }
+    if (item) {
+        item->setText(ColTotLength, QString::number(duration));
+    } else {
+        StartPos = 0;
+        EndPos = 0;
+    }
+    if (StartPos >= EndPos) {
+        StartPos = 0;
+        EndPos = duration;
+    }
+    const double length = double(EndPos) - double(StartPos);
+    if (item)
+        item->setText(ColLength, SegToMin(length));
+
+    player.setPosition(StartPos);
+
+    vscVolume[ch]->setValue(FaderMax);
+    vscVolume_Change(ch);
+
+    if (!tmrPosition->isActive())
+        tmrPosition->start();
+
+    PositionUpdating = 1;
+    hscPosition->setValue(0);
+    const int64_t maximum = truncated(length);
+    if (fitsInt16(maximum) && maximum >= 0)
+        hscPosition->setMaximum(static_cast<int>(maximum));
+    PositionUpdating = 0;
+
+    nowPlayingHandOff(item, length);
+}
+
+void DeckWindow::nowPlayingHandOff(QTreeWidgetItem *, double) {}
+
+void DeckWindow::btnPlay_Click()
+{
+    if (CurrentStatus == 2) {
+        if (Player *player = currentPlayer())
+            player->PlayFile();
+    } else if (CurrentStatus == 0) {
+        ItemPlaying = 1;
+        DoTransition();
+    }
+    showStatus(1, PlayText);
+}
+
+void DeckWindow::btnPause_Click()
+{
+    if (CurrentStatus == 2) {
+        btnPlay_Click();
+        return;
+    }
+    if (Player *player = currentPlayer())
+        player->PauseFile();
+    showStatus(2, PauseText);
+}
+
+void DeckWindow::btnStop_Click()
+{
+    if (Player *player = currentPlayer())
+        player->StopFile();
+    if (Player *player = otherPlayer())
+        player->StopFile();
+    showStatus(0, StopText);
+}
+
+void DeckWindow::btnNext_Click()
+{
+    if (CurrentStatus == 2)
+        btnPlay_Click();
+    stepItemPlaying(+1);
+    DoTransition();
+}
+
+void DeckWindow::btnBack_Click()
+{
+    if (CurrentStatus == 2)
+        btnPlay_Click();
+    stepItemPlaying(-1);
+    DoTransition();
+}
+
+void DeckWindow::mnuCueSelectedItem_Click()
+{
+    const int ch = ChannelPlaying & 1;
+    Players[ch].reset();
+    Players[ch] = std::make_unique<Player>();
+
+    const int n = selectedRow();
+    if (n >= 1 && n <= rowCount() && fitsInt16(n)) {
+        row(n)->setSelected(false);
+        ItemPlaying = static_cast<int16_t>(n);
+        LoadCurrentSong();
+        Players[ch]->PlayFile();
+        Players[ch]->PauseFile();
+        hscVolume_Change();
+    }
+    showStatus(2, PauseText);
+    mnuShowItemInPlay_Click();
+}
+
+void DeckWindow::mnuPlaySelectedItem_Click()
+{
+    const int n = selectedRow();
+    if (n >= 1 && n <= rowCount() && fitsInt16(n)) {
+        row(n)->setSelected(false);
+        ItemPlaying = static_cast<int16_t>(n);
+        DoTransition();
+    }
+    showStatus(1, PlayText);
+}
+
+void DeckWindow::listRanOut()
+{
+    ItemPlaying = 0;
+}
+
+void DeckWindow::DoTransition()
+{
+    if (ItemPlaying == -1)
+        return;
+    if (rowCount() == 0) {
+        btnStop_Click();
+        ItemPlaying = -1;
+        tmrTransition->stop();
+        return;
+    }
+    if (ItemPlaying > rowCount()) {
+        listRanOut();
+        return;
+    }
+
+    ChannelPlaying = static_cast<int16_t>(1 - ChannelPlaying);
+    LoadCurrentSong();
+
+    Player &player = *currentPlayer();
+    const bool cuePaused = CurrentStatus == 2 && cuesWhilePaused();
+    player.PlayFile();
+    if (cuePaused)
+        player.PauseFile();
+
+    writeLogLine(0, QString(), player.FileName());
+    mnuShowItemInPlay_Click();
+    DoingTransition = 0;
+
+    if (TransitionTime == 0) {
+        tmrTransition_Timer();
+        return;
+    }
+
+    // A level of 0 or an interval beyond the timer's 16-bit range keeps the old interval.
+    const int level = hscVolume->value();
+    if (level != 0) {
+        const int64_t interval = truncated(double(TransitionTime) * 1000.0 / double(level));
+        if (interval >= 0 && interval <= 65535)
+            tmrTransition->setInterval(static_cast<int>(interval));
+    }
+
+    if (cuePaused) {
+        tmrTransition_Timer();
+        vscVolume[(1 - ChannelPlaying) & 1]->setValue(FaderMax);
+        hscVolume_Change();
+        return;
+    }
+    if (!tmrTransition->isActive())
+        tmrTransition->start();
+}
+
+void DeckWindow::tmrPosition_Timer()
+{
+    lblTotal->setText(SegToMin(double(EndPos) - double(StartPos)));
+
+    Player *player = currentPlayer();
+    if (!player)
+        return;
+
+    lblTimeLeft->setText(
+        SegToMin(double(EndPos) - double(player->Position()) - double(timeLeftLead())));
+    lblPosition->setText(SegToMin(double(player->Position()) - double(StartPos)));
+
+    showInsertCountDown();
+
+    PositionUpdating = 1;
+    const int64_t value = int64_t(player->Position()) - StartPos;
+    if (value >= hscPosition->minimum() && value <= hscPosition->maximum())
+        hscPosition->setValue(static_cast<int>(value));
+    PositionUpdating = 0;
+
+    if (int64_t(player->Position()) < int64_t(EndPos) - TransitionTime)
+        return;
+
+    if (chkRndPlay->checkState() == Qt::Checked) {
+        const double r = tunora::randomDraw();
+        setItemPlaying(static_cast<int>(std::min<int64_t>(truncated(r * rowCount()),
+                                                          std::numeric_limits<int>::max() - 1)) +
+                       1);
+    } else {
+        stepItemPlaying(+1);
+    }
+    songDue();
+}

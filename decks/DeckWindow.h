@@ -1,0 +1,307 @@
+#pragma once
+
+#include "services/Player.h"
+
+#include <QMainWindow>
+#include <QRect>
+#include <QString>
+#include <QVector>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QStatusBar;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+// What the two deck windows build differently; everything else of the design is shared.
+struct DeckDesign
+{
+    QString caption;
+    int listTop = 0;           // twips
+    int innerHeight = 6495;    // twips
+    int spinTransitionMin = 1; // transition-time spinner range start
+    int spinTransitionStart = 100;
+    QRect statusTitRect; // twips, relative to the options panel
+    QRect statusRect;
+    int transitionTypeTop = 2880;
+    int optTransitionTop = 3135;
+};
+
+// The design both deck windows share: a playlist, two decks that play in turn, the
+// transport, the transition options and the position display. The procedures live in
+// several files of this class, one per concern.
+class DeckWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    ~DeckWindow() override;
+
+    // Playlist columns: the row text and sub-items 1 to 9.
+    enum Column : int
+    {
+        ColTitle = 0,
+        ColLength = 1,
+        ColArtist = 2,
+        ColCd = 3,
+        ColYear = 4,
+        ColGenre = 5,
+        ColComment = 6,
+        ColLocation = 7,
+        ColAzar = 8,
+        ColTotLength = 9,
+        ColumnCount = 10
+    };
+
+    // Fader and master-level scale: 85 is silent on a fader and full on the master level.
+    static constexpr int FaderMax = 85;
+
+    // --- Public state, read and written by other windows ---
+    QString strLogPath;
+    int16_t CurrentStatus = 0; // 0 stopped, 1 playing, 2 paused
+    int16_t ItemPlaying = 0;   // 1-based current row; 0 none yet; -1 list was empty
+    int16_t ChannelPlaying = 0;
+    int16_t DoingTransition = 0;
+
+    // --- Deck state ---
+    std::array<std::unique_ptr<Player>, 2> Players;
+    bool WriteLogEnabled = false;
+    QVector<int16_t> DragRows;
+    int16_t Dragging = 0;
+    QString DragPlayingFile;
+    QString PlayText;
+    QString StopText;
+    QString PauseText;
+    int32_t TransitionTime = 0;
+    int16_t TransitionType = 0;
+    int32_t CutFirst = 0;
+    int32_t CutLast = 0;
+    int16_t PositionUpdating = 0;
+    int32_t StartPos = 0;
+    int32_t EndPos = 0;
+    int16_t ShowOptions = 0;
+    bool ListClearFlag = false;
+
+    // --- Controls ---
+    QMenu *mnuList = nullptr;
+    QAction *mnuCueSelectedItem = nullptr;
+    QAction *mnuPlaySelectedItem = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QTreeWidget *lstClipList = nullptr;
+    QWidget *Picture1 = nullptr; // the options panel
+    QProgressBar *ProgressBar1 = nullptr;
+
+    QPushButton *btnBack = nullptr;
+    QPushButton *btnStop = nullptr;
+    QPushButton *btnPlay = nullptr;
+    QPushButton *btnPause = nullptr;
+    QPushButton *btnNext = nullptr;
+    QCheckBox *chkRndPlay = nullptr;
+    QTimer *tmrPosition = nullptr;
+    QTimer *tmrTransition = nullptr;
+
+    QLabel *lblCurrentPosition = nullptr;
+    QLabel *lblMasterVolumeTit = nullptr;
+    QLabel *lblMasterVolume = nullptr;
+    QSlider *hscPosition = nullptr;
+    QSlider *hscVolume = nullptr;
+    QProgressBar *prgPosition = nullptr;
+    QProgressBar *prgMasterVolume = nullptr;
+    QLabel *lblTotalTit = nullptr;
+    QLabel *lblPositionTit = nullptr;
+    QLabel *lblTimeLeftTit = nullptr;
+    QLabel *lblTotal = nullptr;
+    QLabel *lblPosition = nullptr;
+    QLabel *lblTimeLeft = nullptr;
+    QLabel *lblCh1 = nullptr;
+    QLabel *lblCh2 = nullptr;
+    std::array<QProgressBar *, 2> prgVolume{};
+    std::array<QLabel *, 2> lblVolume{};
+    std::array<QSlider *, 2> vscVolume{}; // hidden deck faders
+    QLabel *lblStatusTit = nullptr;
+    QLabel *lblStatus = nullptr;
+
+    QLabel *lblCutFirstTit = nullptr;
+    QLabel *lblCutFirst = nullptr;
+    QSpinBox *spinCutFirst = nullptr;
+    QLabel *lblAndLast = nullptr;
+    QLabel *lblCutLast = nullptr;
+    QSpinBox *spinCutLast = nullptr;
+    QLabel *lblSecondsOfEach = nullptr;
+    QLabel *lblTitleTransitionTime = nullptr;
+    QLabel *lblTransitionTime = nullptr;
+    QSpinBox *spinTransitionTime = nullptr;
+    QLabel *lblTransitionType = nullptr;
+    std::array<QRadioButton *, 5> optTransition{};
+    QPushButton *cmdShowOptions = nullptr;
+
+    // Hidden controls of the panel.
+    QComboBox *cmbOutputDevices = nullptr;
+    QSlider *hscPitch = nullptr;
+    QLabel *lblPitchTit = nullptr;
+    QLabel *lblPitch = nullptr;
+    QSlider *hscBalance = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *lblBalance = nullptr;
+
+    // Sees every log line this window's engine asks for, before WriteLog decides whether to
+    // write it (tests).
+    std::function<void(int16_t, const QString &, const QString &)> writeLogObserver;
+
+    // --- Procedures: song load, transport, cue, hand-over, position tick ---
+    QString SegToMin(const double &Segundos) const;
+    void btnPlay_Click();
+    void btnPause_Click();
+    void btnStop_Click();
+    void btnNext_Click();
+    void btnBack_Click();
+    void mnuCueSelectedItem_Click();
+    void mnuPlaySelectedItem_Click();
+    void DoTransition();
+    void tmrPosition_Timer();
+
+    // Start-up: run once by Forms when the window is first reached.
+    virtual void Form_Load();
+    // Report view and the ten columns with captions, widths and tags.
+    void setUpColumns();
+
+    // --- Transitions, trims and faders ---
+    void hscVolume_Change();
+    void hscVolume_Scroll();
+    void vscVolume_Change(int Index);
+    void tmrTransition_Timer();
+    void hscPosition_Change();
+    void hscPosition_Scroll();
+    virtual void optTransition_Click(int Index);
+    virtual void spinTransitionTime_Change();
+    void spinCutFirst_Change();
+    void spinCutLast_Change();
+    void hscPitch_Change();
+    void hscPitch_Scroll();
+    void hscBalance_Change();
+    void hscBalance_Scroll();
+
+    // --- Daily log ---
+    void WriteLog(int16_t LogActivation = 0, const QString &strError = QString(),
+                  const QString &LogLine = QString());
+
+    // --- Playlist editing ---
+    void mnuShowItemInPlay_Click();
+    void mnuRandomOrder_Click();
+
+    // Playlist helpers: rows are 1-based as ItemPlaying counts them.
+    int rowCount() const;
+    QTreeWidgetItem *row(int n) const;
+    // The 1-based row of the list's selected item, or 0 when none is selected.
+    int selectedRow() const;
+
+protected:
+    explicit DeckWindow(const DeckDesign &design, QWidget *parent = nullptr);
+
+    // The window's differences in the engine. Defaults are the shared behaviour.
+    // Seconds subtracted from the time left shown by the position tick.
+    virtual int16_t timeLeftLead() const { return 0; }
+    // Whether a hand-over while paused cues the new song paused instead of playing it.
+    virtual bool cuesWhilePaused() const { return false; }
+    // The list has run out at a hand-over.
+    virtual void listRanOut();
+    // Step 16 of the song load: hand the loaded song to the now-playing window.
+    virtual void nowPlayingHandOff(QTreeWidgetItem *item, double length);
+    // Position tick, after the slider moved: the insert count-down of the other window.
+    virtual void showInsertCountDown() {}
+    // Position tick, once the next row has been chosen at the change point.
+    virtual void songDue() = 0;
+
+    void LoadCurrentSong();
+    // ItemPlaying + delta, skipped when the result leaves the 16-bit range.
+    bool stepItemPlaying(int delta);
+    // ItemPlaying = value, skipped when value leaves the 16-bit range.
+    bool setItemPlaying(int value);
+    void showStatus(int16_t status, const QString &text);
+    void writeLogLine(int16_t logActivation, const QString &strError, const QString &logLine);
+    Player *currentPlayer() const { return Players[ChannelPlaying & 1].get(); }
+    Player *otherPlayer() const { return Players[(1 - ChannelPlaying) & 1].get(); }
+
+private:
+    void createControls(const DeckDesign &design);
+    void connectHandlers();
+
+    // --- Playlist files, editing and daily log ---
+public:
+    QMenu *mnuFile = nullptr;
+    QAction *mnuOpen = nullptr;
+    QAction *mnuSaveListAs = nullptr;
+    QAction *mnuClear = nullptr;
+    QAction *mnuDeleteSelectedItem = nullptr;
+    QAction *mnuShowItemInPlay = nullptr;
+    QAction *mnuRandomOrder = nullptr;
+    QMenu *mnuOptions = nullptr;
+    QAction *mnuWriteLog = nullptr;
+    QAction *mnuLogFolder = nullptr;
+    QLabel *StatusPanel2 = nullptr; // the status bar's second panel
+    static const QString StatusPanelIdleText;
+    // Answers the open (save false) and save dialogs instead of showing them (tests); an
+    // empty name is a cancel.
+    std::function<QString(bool save, const QString &filter)> fileDialogHandler;
+
+    void OpenFile(const QString &FileName, bool ClearList = false, int32_t InsertPos = 0);
+    void AddFileToList(const QString &FileName, int32_t InsertPos, QTreeWidget *DestinationList);
+    void SavePlayList(const QString &FileName);
+    void mnuOpen_Click();
+    void mnuSaveListAs_Click();
+    void mnuClear_Click();
+    void mnuDeleteSelectedItem_Click();
+    // ColumnHeader counts from 1 ("Title").
+    void lstClipList_ColumnClick(int ColumnHeader);
+    void lstClipList_DblClick();
+    void lstClipList_KeyDown(int KeyCode, int Shift);
+    // Button 1 left, 2 right, 4 middle; x and y in pixels of the list's viewport.
+    void lstClipList_MouseUp(int Button, int Shift, int x, int y);
+    void mnuWriteLog_Click();
+    void mnuLogFolder_Click();
+
+private:
+    // Menus of the playlist and the log, the status bar's second panel and the list's
+    // event handlers; run once by the constructor.
+    void createPlaylistControls();
+    void OpenPlayList(const QString &FileName);
+    QString GetExtension(const QString &FileName) const;
+    void SaveListAs();
+    QString askFileName(bool save, const QString &filter);
+    // The playing row is followed across a sort by its item.
+    QTreeWidgetItem *markPlayingRow() const;
+    void findPlayingRow(QTreeWidgetItem *marked);
+    void showLogFolderDialog();
+    int16_t lastSortedColumn = 0;
+    int32_t sortOrder = 0; // 0 ascending, 1 descending
+
+    // Transitions, trims and faders
+public:
+    // Give the transition time or kind through its control, so that the variable always
+    // holds what the control shows: a time outside the spinner's range is brought into it,
+    // a kind without a button keeps the selected button. The control's handler runs even
+    // when the control already holds the value.
+    void setTransitionTime(int seconds);
+    void setTransitionType(int kind);
+
+private:
+    // The option buttons show the kind's picture; run once by the constructor.
+    void setUpTransitionPictures();
+};
+
+// Which deck window last opened the log-folder dialog: 1 music, 2 time-priority, 0 none.
+extern int16_t LogFolderCaller;

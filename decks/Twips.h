@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QRect>
+
+#include <cmath>
+
+namespace tunora {
+
+// Window geometry is designed in twips; the screen works in pixels at 15 twips each.
+inline int twipsToPixels(int twips)
+{
+    return static_cast<int>(std::lround(twips / 15.0));
+}
+
+inline QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
+                 twipsToPixels(height));
+}
+
+} // namespace tunora

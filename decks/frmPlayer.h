@@ -1,0 +1,28 @@
+#pragma once
+
+#include "decks/DeckWindow.h"
+
+// The music window: its list never ends, it drives the insert hand-over of the
+// time-priority window and feeds the now-playing window.
+class frmPlayer : public DeckWindow
+{
+    Q_OBJECT
+public:
+    explicit frmPlayer(QWidget *parent = nullptr);
+
+    // Seconds subtracted from the time left shown.
+    int16_t TransitionLead = 0;
+
+    // The file name the now-playing window gets: the path without its folders.
+    static QString NowPlayingFileName(const QString &path);
+
+    void spinTransitionTime_Change() override;
+
+protected:
+    int16_t timeLeftLead() const override { return TransitionLead; }
+    bool cuesWhilePaused() const override { return true; }
+    void listRanOut() override;
+    void nowPlayingHandOff(QTreeWidgetItem *item, double length) override;
+    void showInsertCountDown() override;
+    void songDue() override;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "decks/DeckWindow.h"
+
+class QTimer;
+
+// The time-priority window: its list of inserts ends, and it hands over only while playing.
+class frmPlayer2 : public DeckWindow
+{
+    Q_OBJECT
+public:
+    explicit frmPlayer2(QWidget *parent = nullptr);
+
+    int16_t PlayOverMusic = 0;
+    int16_t InsertReady = 0; // 0 idle, 1 armed, 2 insert fade running
+    int16_t GoingBackToMusic = 0;
+    int16_t WaitForCurrentSongToEnd = 0;
+    double DelayBeforePlay = 0.0;
+
+    double VolumeRatio = 0.0;
+    int16_t Countdown = 0;
+
+    // Insert strip above the playlist.
+    QPushButton *cmdInsertNow = nullptr;
+    QPushButton *cmdBackToMusic = nullptr;
+    QPushButton *cmdPrepareInsert = nullptr;
+    QCheckBox *chkPlayOverMusic = nullptr;
+    QCheckBox *chkWaitForSong = nullptr;
+    QLabel *lblReady = nullptr;
+    std::array<QLabel *, 1> lblCountDown{};
+    QPushButton *cmdAbortInsert = nullptr;
+    QTimer *tmrCountDown = nullptr;
+    QTimer *tmrTransition2 = nullptr;
+    QTimer *tmrTransition3 = nullptr;
+
+    void cmdInsertNow_Click();
+    void cmdBackToMusic_Click();
+
+    void spinTransitionTime_Change() override;
+    void optTransition_Click(int Index) override;
+
+protected:
+    void songDue() override;
+
+private:
+    // Builds and connects the insert strip's controls other than lblCountDown.
+    void createInsertControls();
+
+    // Insert control
+public:
+    void cmdPrepareInsert_Click();
+    void PrepareInsert();
+    void cmdAbortInsert_Click();
+    void tmrCountDown_Timer();
+    void tmrTransition2_Timer();
+    void tmrTransition3_Timer();
+    void chkPlayOverMusic_Click();
+    void chkWaitForSong_Click();
+
+private:
+    // The timing window's preload in seconds.
+    double preLoadTime() const;
+    // Ratio and interval of a fade that is about to start on the given timer.
+    void setUpFade(QTimer *timer);
+    // One tick of either fade; returns false when the fade has ended.
+    bool fadeTick(bool returning);
+    void endInsertFade();
+    void endReturnFade();
+    void hideInsertReady();
+};

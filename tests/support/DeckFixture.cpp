@@ -1,0 +1,103 @@
+#include "support/DeckFixture.h"
+
+#include "decks/DeckWindow.h"
+#include "decks/RandomDraw.h"
+#include "platform/settingsstore/SettingsStore.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <QTreeWidget>
+
+DeckFixture::DeckFixture()
+{
+    tunora::setSettingsFolder(dir.path());
+    tunora::setRandomDraw({});
+    windows = std::make_unique<Forms>();
+}
+
+DeckFixture::~DeckFixture()
+{
+    windows.reset();
+    tunora::setRandomDraw({});
+}
+
+QTreeWidgetItem *DeckFixture::addRow(DeckWindow &window, const QString &path, double seconds)
+{
+    graphs.setDuration(path, seconds);
+    auto *item = new QTreeWidgetItem(window.lstClipList);
+    item->setText(DeckWindow::ColTitle, QFileInfo(path).completeBaseName());
+    item->setText(DeckWindow::ColLocation, path);
+    return item;
+}
+
+QTreeWidgetItem *DeckFixture::addFailingRow(DeckWindow &window, const QString &path)
+{
+    QTreeWidgetItem *item = addRow(window, path, 100);
+    graphs.setFailing(path);
+    return item;
+}
+
+QStringList DeckFixture::addRows(DeckWindow &window, int count, double seconds)
+{
+    QStringList paths;
+    for (int i = 1; i <= count; ++i) {
+        const QString path = QStringLiteral("/music/song%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+        addRow(window, path, seconds);
+        paths << path;
+    }
+    return paths;
+}
+
+std::shared_ptr<tunora::FakeGraphState> DeckFixture::deckGraph(const DeckWindow &window,
+                                                               int deck) const
+{
+    const Player *player = window.Players[deck & 1].get();
+    if (!player)
+        return nullptr;
+    // Only the song load builds graphs and it loads the current deck, so the newest live
+    // graph of a file is the current deck's; the idle deck's is the newest one after it.
+    const bool current = (deck & 1) == window.ChannelPlaying;
+    std::shared_ptr<tunora::FakeGraphState> newest;
+    for (auto it = graphs.graphs().rbegin(); it != graphs.graphs().rend(); ++it) {
+        if ((*it)->file != player->FileName() || (*it)->released)
+            continue;
+        if (current)
+            return *it;
+        const Player *other = window.Players[window.ChannelPlaying & 1].get();
+        if (!newest && other && other->FileName() == player->FileName()) {
+            newest = *it;
+            continue;
+        }
+        return *it;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<tunora::FakeGraphState> DeckFixture::currentGraph(const DeckWindow &window) const
+{
+    return deckGraph(window, window.ChannelPlaying);
+}
+
+void DeckFixture::tickAt(DeckWindow &window, double seconds)
+{
+    if (auto graph = currentGraph(window))
+        graph->position = seconds;
+    window.tmrPosition_Timer();
+}
+
+void DeckFixture::finishTransition(DeckWindow &window)
+{
+    // A transition has at most one tick per master-level step and one to end it.
+    for (int i = 0; i <= DeckWindow::FaderMax + 1 && window.tmrTransition->isActive(); ++i)
+        window.tmrTransition_Timer();
+}
+
+std::vector<DeckFixture::LogCall> &DeckFixture::recordLog(DeckWindow &window)
+{
+    m_logs.push_back(std::make_unique<std::vector<LogCall>>());
+    std::vector<LogCall> *log = m_logs.back().get();
+    window.writeLogObserver = [log](int16_t activation, const QString &error, const QString &line) {
+        log->push_back({activation, error, line});
+    };
+    return *log;
+}
