@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <unistd.h>
 
 using tunora::M3uFile;
@@ -191,6 +193,31 @@ TEST(M3uFileTest, ReadOnlyFileIsNotReplaced)
         GTEST_SKIP() << "running with rights that ignore file permissions";
     EXPECT_FALSE(M3uFile::save(path, {QStringLiteral("/new.mp3")}));
     EXPECT_EQ(readBytes(path), old);
+}
+
+TEST(M3uFileTest, RandomListsSurviveSaveAndRead)
+{
+    // Paths without CR of random length and content, "#" lines, LF and empty lines
+    // included; the saved file reads back line for line.
+    std::mt19937 random(20240611);
+    const QString alphabet = QStringLiteral("ab #/\\\n\t.é€日");
+    QTemporaryDir dir;
+    for (int round = 0; round < 200; ++round) {
+        QStringList paths;
+        const int count = int(random() % 20);
+        for (int i = 0; i < count; ++i) {
+            QString path;
+            const int length = int(random() % 12);
+            for (int c = 0; c < length; ++c)
+                path += alphabet.at(qsizetype(random() % alphabet.size()));
+            paths << path;
+        }
+        const QString file = dir.filePath(QStringLiteral("r%1.m3u").arg(round));
+        ASSERT_TRUE(M3uFile::save(file, paths));
+        QStringList lines;
+        ASSERT_TRUE(readAllLines(file, lines));
+        ASSERT_EQ(lines, paths) << "round " << round;
+    }
 }
 
 } // namespace

@@ -1,0 +1,162 @@
+// Opening a 10,000-line playlist of tagged MP3 files into an empty music-window list,
+// beside a plain loop that reads the same 10,000 tags. The closing lines print the ratio of
+// the two and the resident memory with the list filled.
+#include "app/Forms.h"
+#include "decks/DeckWindow.h"
+#include "decks/M3uFile.h"
+#include "decks/frmPlayer.h"
+#include "platform/mediagraph/FakeMediaGraph.h"
+#include "platform/settingsstore/SettingsStore.h"
+#include "services/id3Tag.h"
+#include "support/TaggedMp3.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kFiles = 10000;
+
+struct Playlist
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    QString m3u;
+
+    Playlist()
+    {
+        for (int i = 0; i < kFiles; ++i) {
+            const QString path =
+                dir.filePath(QStringLiteral("Artist %1 - Song %2.mp3").arg(i % 97).arg(i));
+            tunora::test::Id3v1Fields tag{"Song " + QByteArray::number(i),
+                                          "Artist",
+                                          "Album " + QByteArray::number(i % 31),
+                                          "2001",
+                                          "Comment",
+                                          uint8_t(i % 148)};
+            if (!tunora::test::writeTaggedMp3(path, tag, 2048))
+                qFatal("cannot write %s", qPrintable(path));
+            paths << path;
+        }
+        m3u = dir.filePath(QStringLiteral("big.m3u"));
+        if (!tunora::M3uFile::save(m3u, paths))
+            qFatal("cannot write the playlist");
+    }
+};
+
+Playlist &playlist()
+{
+    static Playlist p;
+    return p;
+}
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void BM_ReadTagsPlainLoop(benchmark::State &state)
+{
+    const QStringList &paths = playlist().paths;
+    for (auto _ : state) {
+        for (const QString &path : paths) {
+            id3Tag tag;
+            tag.GetMP3Info(path);
+            benchmark::DoNotOptimize(tag.sTitle.size());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * paths.size());
+}
+
+void BM_OpenPlaylistIntoEmptyList(benchmark::State &state)
+{
+    const QString m3u = playlist().m3u;
+    // Google Benchmark runs this function more than once; memory freed by an earlier run
+    // stays with the process, so growth is counted from before the first run.
+    static const double before = residentMegabytes();
+    tunora::FakeMediaGraphFactory graphs;
+    auto windows = std::make_unique<Forms>();
+    frmPlayer &window = windows->player();
+    double filled = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.mnuClear_Click();
+        state.ResumeTiming();
+        window.OpenFile(m3u);
+        state.PauseTiming();
+        if (window.rowCount() != kFiles)
+            state.SkipWithError("the list did not fill");
+        filled = std::max(filled, residentMegabytes());
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+    state.counters["rss_filled_MB"] = filled;
+    state.counters["rss_growth_MB"] = filled - before;
+}
+
+BENCHMARK(BM_ReadTagsPlainLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenPlaylistIntoEmptyList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Prints as usual and keeps each benchmark's time per iteration for the closing ratio.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                if (auto it = run.counters.find("rss_filled_MB"); it != run.counters.end())
+                    rss = it->second.value;
+            }
+        }
+    }
+    std::map<std::string, double> times;
+    double rss = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QTemporaryDir settings;
+    tunora::setSettingsFolder(settings.path());
+    playlist();
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto plain = reporter.times.find("BM_ReadTagsPlainLoop");
+    const auto open = reporter.times.find("BM_OpenPlaylistIntoEmptyList");
+    if (plain != reporter.times.end() && open != reporter.times.end() && plain->second > 0) {
+        const double ratio = open->second / plain->second;
+        std::printf("list fill / plain tag loop: %.2fx (target <= 3x): %s\n", ratio,
+                    ratio <= 3.0 ? "met" : "NOT met");
+        std::printf("resident memory with the list filled: %.1f MB (target < 100 MB): %s\n",
+                    reporter.rss, reporter.rss < 100 ? "met" : "NOT met");
+    }
+    return 0;
+}
