@@ -31,8 +31,10 @@ TimingFixture::~TimingFixture()
 
 frmTiming &TimingFixture::timing()
 {
+    const bool first = !windows->isTimingLoaded();
     frmTiming &window = windows->timing();
-    window.clock().setSource([this] { return now; });
+    if (first)
+        window.clock().setSource([this] { return now; });
     return window;
 }
 

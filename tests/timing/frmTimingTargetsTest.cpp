@@ -1,0 +1,122 @@
+#include "TimingFixture.h"
+
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+#include "platform/mediagraph/FakeMediaGraph.h"
+#include "timing/frmTiming.h"
+
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+class frmTimingTargetsTest : public TimingFixture
+{
+protected:
+    frmTimingTargetsTest()
+    {
+        for (const char *song : {"/music/a.mp3", "/music/b.mp3", "/music/old.mp3"})
+            graphs.setDuration(QString::fromLatin1(song), 180);
+        playlist = writeFile(QStringLiteral("hour.m3u"), "/music/a.mp3\r\n/music/b.mp3\r\n");
+    }
+
+    static QStringList locations(const DeckWindow &window)
+    {
+        QStringList paths;
+        for (int row = 0; row < window.lstClipList->topLevelItemCount(); ++row)
+            paths << window.lstClipList->topLevelItem(row)->text(DeckWindow::ColLocation);
+        return paths;
+    }
+
+    // Puts /music/old.mp3 on the window's current deck, running, and the given status.
+    std::shared_ptr<tunora::FakeGraphState> playOld(DeckWindow &window, int16_t status)
+    {
+        window.OpenFile(QStringLiteral("/music/old.mp3"), true, 0);
+        auto &player = window.Players[window.ChannelPlaying & 1];
+        player = std::make_unique<Player>();
+        player->setFileName(QStringLiteral("/music/old.mp3"));
+        EXPECT_EQ(player->OpenFile(), 0);
+        player->PlayFile();
+        if (status == 2)
+            player->PauseFile();
+        window.CurrentStatus = status;
+        window.ItemPlaying = 1;
+        return graphs.lastFor(QStringLiteral("/music/old.mp3"));
+    }
+
+    tunora::FakeMediaGraphFactory graphs;
+    QString playlist;
+};
+
+TEST_F(frmTimingTargetsTest, MusicEventReplacesThePlaylistAndKeepsPlaying)
+{
+    frmTiming &window = timing();
+    frmPlayer &music = windows->player();
+    const auto old = playOld(music, 1);
+    addEvent(QStringLiteral("12:00:00"), playlist, QStringLiteral("Music"));
+    window.PreLoadTime = 5;
+    tickAt(QTime(11, 59, 55));
+
+    EXPECT_EQ(locations(music), QStringList({"/music/a.mp3", "/music/b.mp3"}));
+    EXPECT_EQ(music.ItemPlaying, 0);
+    EXPECT_EQ(old->runState, tunora::FakeGraphState::Run::Running);
+    EXPECT_FALSE(old->released);
+}
+
+TEST_F(frmTimingTargetsTest, MusicEventWhilePausedCuesInPlaceOfThePausedSong)
+{
+    timing();
+    frmPlayer &music = windows->player();
+    const auto old = playOld(music, 2);
+    addEvent(QStringLiteral("12:00:00"), playlist, QStringLiteral("Music"));
+    tickAt(QTime(12, 0, 0));
+
+    EXPECT_EQ(locations(music), QStringList({"/music/a.mp3", "/music/b.mp3"}));
+    EXPECT_TRUE(old->released);
+    EXPECT_EQ(music.CurrentStatus, 2);
+}
+
+TEST_F(frmTimingTargetsTest, MusicEventWhileStoppedMakesNoCue)
+{
+    timing();
+    frmPlayer &music = windows->player();
+    const auto old = playOld(music, 0);
+    addEvent(QStringLiteral("12:00:00"), playlist, QStringLiteral("Music"));
+    tickAt(QTime(12, 0, 0));
+    EXPECT_EQ(locations(music), QStringList({"/music/a.mp3", "/music/b.mp3"}));
+    EXPECT_FALSE(old->released);
+}
+
+TEST_F(frmTimingTargetsTest, AdsEventStopsLoadsAndPreparesTheInsert)
+{
+    frmTiming &window = timing();
+    frmPlayer2 &ads = windows->player2();
+    const auto old = playOld(ads, 1);
+    addEvent(QStringLiteral("12:00:00"), playlist, QStringLiteral("Ads"));
+    window.PreLoadTime = 5;
+    tickAt(QTime(11, 59, 55));
+
+    EXPECT_EQ(old->runState, tunora::FakeGraphState::Run::Stopped);
+    EXPECT_EQ(ads.CurrentStatus, 0);
+    EXPECT_EQ(locations(ads), QStringList({"/music/a.mp3", "/music/b.mp3"}));
+    EXPECT_DOUBLE_EQ(ads.DelayBeforePlay, 5);
+    // With seconds to wait the insert counts down rather than going on air at once.
+    EXPECT_TRUE(ads.tmrCountDown->isActive());
+    EXPECT_TRUE(locations(windows->player()).isEmpty());
+}
+
+TEST_F(frmTimingTargetsTest, TargetTextIsComparedExactly)
+{
+    timing();
+    frmPlayer &music = windows->player();
+    frmPlayer2 &ads = windows->player2();
+    addEvent(QStringLiteral("12:00:00"), playlist, QStringLiteral("music"));
+    addEvent(QStringLiteral("12:00:01"), playlist, QStringLiteral("ADS"));
+    tickAt(QTime(12, 0, 0));
+    tickAt(QTime(12, 0, 1));
+    EXPECT_EQ(selectedTimes(), QStringList({"12:00:01 PM"}));
+    EXPECT_TRUE(locations(music).isEmpty());
+    EXPECT_TRUE(locations(ads).isEmpty());
+}
+
+} // namespace

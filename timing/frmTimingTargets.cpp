@@ -1,0 +1,56 @@
+#include "timing/frmTiming.h"
+
+#include "app/Forms.h"
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+#include "timing/ProgramExit.h"
+
+#include <QCloseEvent>
+
+void frmTiming::fireEvent(const QString &target, const QString &path)
+{
+    if (target == u"Ads") {
+        frmPlayer2 &window = forms().player2();
+        window.btnStop_Click();
+        window.mnuClear_Click();
+        window.OpenFile(path, true, 0);
+        window.DelayBeforePlay = PreLoadTime;
+        window.cmdPrepareInsert_Click();
+    } else if (target == u"Music") {
+        frmPlayer &window = forms().player();
+        window.mnuClear_Click();
+        window.OpenFile(path, true, 0);
+        window.ItemPlaying = 0;
+        if (window.CurrentStatus == 2)
+            window.mnuCueSelectedItem_Click();
+    } else if (target == u"Timing") {
+        OpenEventList(path);
+    }
+}
+
+void frmTiming::Form_Unload(int16_t &Cancel)
+{
+    // Stored before the question, so that a No keeps them too.
+    SaveSettings();
+    if (!ProgramExit::ask(this)) {
+        Cancel = 1;
+        return;
+    }
+    ProgramExit::end();
+}
+
+void frmTiming::closeEvent(QCloseEvent *event)
+{
+    if (ProgramExit::ending()) {
+        event->accept();
+        return;
+    }
+    int16_t Cancel = 0;
+    Form_Unload(Cancel);
+    if (Cancel != 0)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void frmTiming::mnuAbout_Click() {}
