@@ -3,6 +3,7 @@
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "platform/mediagraph/FakeMediaGraph.h"
+#include "timing/FileChooser.h"
 #include "timing/frmTiming.h"
 
 #include <QTimer>
@@ -117,6 +118,34 @@ TEST_F(frmTimingTargetsTest, TargetTextIsComparedExactly)
     EXPECT_EQ(selectedTimes(), QStringList({"12:00:01 PM"}));
     EXPECT_TRUE(locations(music).isEmpty());
     EXPECT_TRUE(locations(ads).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(frmTimingTargetsTest, OpenedTimingFileFiresIntoBothWindowsAtTheRightSecond)
+{
+    frmTiming &window = timing();
+    const QString ads = writeFile(QStringLiteral("ads.m3u"), "/music/old.mp3\r\n");
+    const QString day = writeFile(QStringLiteral("day.tmg"), ("12:00:00;" + playlist +
+                                                              ";Music\r\n"
+                                                              "12:30:00 PM;" +
+                                                              ads + "\r\n")
+                                                                 .toUtf8());
+    setFileChooserHandler([&day](const FileRequest &) { return day; });
+    window.cmdOpenList_Click();
+    ASSERT_EQ(window.lstEvents->topLevelItemCount(), 2);
+    window.PreLoadTime = 2;
+
+    tickAt(QTime(11, 59, 57));
+    EXPECT_TRUE(locations(windows->player()).isEmpty());
+    tickAt(QTime(11, 59, 58));
+    EXPECT_EQ(locations(windows->player()), QStringList({"/music/a.mp3", "/music/b.mp3"}));
+    EXPECT_TRUE(locations(windows->player2()).isEmpty());
+    tickAt(QTime(12, 29, 58));
+    EXPECT_EQ(locations(windows->player2()), QStringList({"/music/old.mp3"}));
+    EXPECT_DOUBLE_EQ(windows->player2().DelayBeforePlay, 2);
 }
 
 } // namespace
