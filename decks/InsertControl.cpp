@@ -1,0 +1,337 @@
+// The insert strip of the time-priority window: preparing an insert, the count-down, the
+// insert fade that takes the music window down and the return fade that brings it back.
+#include "decks/frmPlayer2.h"
+
+#include "app/Forms.h"
+#include "decks/InsertFade.h"
+#include "decks/Twips.h"
+#include "decks/frmPlayer.h"
+#include "timing/frmTiming.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <limits>
+
+using tunora::twipsRect;
+
+namespace {
+
+QFont stripFont(double points)
+{
+    QFont font;
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+QPushButton *stripButton(QWidget *parent, const QString &caption, const char *backColour,
+                         const QRect &twips)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+    button->setFont(stripFont(8.25));
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; }")
+                              .arg(QLatin1String(backColour)));
+    return button;
+}
+
+QCheckBox *stripCheckBox(QWidget *parent, const QString &caption, const QRect &twips)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+    box->setFont(stripFont(8.25));
+    box->setStyleSheet(QStringLiteral("QCheckBox { color: #00ff00; background-color: black; }"));
+    return box;
+}
+
+// A fader takes only positions within its range; any other leaves it where it is.
+void setFader(QSlider *fader, int position)
+{
+    if (fader && position >= fader->minimum() && position <= fader->maximum())
+        fader->setValue(position);
+}
+
+QSlider *currentFader(DeckWindow &window)
+{
+    return window.vscVolume[window.ChannelPlaying & 1];
+}
+
+} // namespace
+
+void frmPlayer2::createInsertControls()
+{
+    QWidget *strip = centralWidget();
+    cmdInsertNow =
+        stripButton(strip, QStringLiteral("Insert Now"), "#ffff00", QRect(120, 120, 855, 615));
+    cmdBackToMusic =
+        stripButton(strip, QStringLiteral("Back To Music"), "#00ff00", QRect(1080, 120, 855, 615));
+    cmdPrepareInsert =
+        stripButton(strip, QStringLiteral("Prepare Insert"), "#00ffff", QRect(2520, 120, 855, 615));
+    chkPlayOverMusic =
+        stripCheckBox(strip, QStringLiteral("Play Ads Over Music"), QRect(3480, 30, 2895, 225));
+    chkWaitForSong = stripCheckBox(strip, QStringLiteral("Wait for current song to end"),
+                                   QRect(3480, 270, 2895, 225));
+
+    lblReady = new QLabel(QStringLiteral("READY"), strip);
+    lblReady->setGeometry(twipsRect(3480, 480, 1095, 345));
+    lblReady->setFont(stripFont(13.5));
+    lblReady->setAlignment(Qt::AlignCenter);
+    lblReady->setStyleSheet(QStringLiteral("QLabel { color: white; background-color: red; }"));
+    lblReady->hide();
+
+    lblCountDown[0]->setText(QString());
+    lblCountDown[0]->setFont(stripFont(13.5));
+    lblCountDown[0]->setAlignment(Qt::AlignCenter);
+    lblCountDown[0]->setStyleSheet(
+        QStringLiteral("QLabel { color: red; background-color: black; }"));
+
+    cmdAbortInsert =
+        stripButton(strip, QStringLiteral("ABORT"), "#ff0000", QRect(5520, 480, 855, 345));
+    cmdAbortInsert->hide();
+
+    tmrCountDown = new QTimer(this);
+    tmrCountDown->setInterval(1000);
+    tmrTransition2 = new QTimer(this);
+    tmrTransition2->setInterval(100);
+    tmrTransition3 = new QTimer(this);
+    tmrTransition3->setInterval(100);
+
+    connect(cmdInsertNow, &QPushButton::clicked, this, [this] { cmdInsertNow_Click(); });
+    connect(cmdBackToMusic, &QPushButton::clicked, this, [this] { cmdBackToMusic_Click(); });
+    connect(cmdPrepareInsert, &QPushButton::clicked, this, [this] { cmdPrepareInsert_Click(); });
+    connect(cmdAbortInsert, &QPushButton::clicked, this, [this] { cmdAbortInsert_Click(); });
+    connect(chkPlayOverMusic, &QCheckBox::toggled, this, [this] { chkPlayOverMusic_Click(); });
+    connect(chkWaitForSong, &QCheckBox::toggled, this, [this] { chkWaitForSong_Click(); });
+    connect(tmrCountDown, &QTimer::timeout, this, [this] { tmrCountDown_Timer(); });
+    connect(tmrTransition2, &QTimer::timeout, this, [this] { tmrTransition2_Timer(); });
+    connect(tmrTransition3, &QTimer::timeout, this, [this] { tmrTransition3_Timer(); });
+}
+
+double frmPlayer2::preLoadTime() const
+{
+    return forms().timing().PreLoadTime;
+}
+
+void frmPlayer2::cmdPrepareInsert_Click()
+{
+    DelayBeforePlay = preLoadTime();
+    lblReady->show();
+    cmdAbortInsert->show();
+    PrepareInsert();
+}
+
+void frmPlayer2::PrepareInsert()
+{
+    if (WaitForCurrentSongToEnd == 0 && DelayBeforePlay == 0.0) {
+        cmdInsertNow_Click();
+    } else if (WaitForCurrentSongToEnd == 0) {
+        Countdown = tunora::countdownFor(DelayBeforePlay);
+        tmrCountDown->start(); // a running count starts again
+    } else {
+        // The music window fills the count-down label and presses Insert Now at its
+        // song's transition point.
+        InsertReady = 1;
+    }
+}
+
+void frmPlayer2::tmrCountDown_Timer()
+{
+    if (Countdown > std::numeric_limits<int16_t>::min())
+        --Countdown;
+    lblCountDown[0]->setText(QString::number(Countdown));
+    if (Countdown <= 0) {
+        cmdInsertNow_Click();
+        tmrCountDown->stop();
+    }
+}
+
+void frmPlayer2::hideInsertReady()
+{
+    lblReady->hide();
+    lblCountDown[0]->setText(QString());
+    cmdAbortInsert->hide();
+}
+
+void frmPlayer2::cmdAbortInsert_Click()
+{
+    tmrCountDown->stop();
+    InsertReady = 0;
+    hideInsertReady();
+}
+
+void frmPlayer2::chkPlayOverMusic_Click()
+{
+    PlayOverMusic = chkPlayOverMusic->isChecked() ? 1 : 0;
+}
+
+void frmPlayer2::chkWaitForSong_Click()
+{
+    WaitForCurrentSongToEnd = chkWaitForSong->isChecked() ? 1 : 0;
+}
+
+void frmPlayer2::cmdInsertNow_Click()
+{
+    cmdAbortInsert_Click();
+    // With no insert to play, fading the music out would leave the station silent: the
+    // insert is dropped and the music goes on as it is.
+    if (rowCount() == 0)
+        return;
+
+    if (CurrentStatus != 2) {
+        btnStop_Click();
+        LoadCurrentSong();
+        Player *player = currentPlayer();
+        if (player)
+            player->PlayFile();
+        hscVolume_Change();
+        writeLogLine(0, QString(), player ? player->FileName() : QString());
+    } else {
+        btnPause_Click();
+    }
+    InsertReady = 2;
+    showStatus(1, PlayText);
+    setUpFade(tmrTransition2);
+    tmrTransition2->start();
+}
+
+void frmPlayer2::setUpFade(QTimer *timer)
+{
+    const int level = hscVolume->value();
+    if (const auto ratio = tunora::volumeRatioFor(forms().player().hscVolume->value(), level))
+        VolumeRatio = *ratio;
+    if (const auto interval = tunora::insertFadeInterval(TransitionTime, level))
+        timer->setInterval(*interval);
+}
+
+bool frmPlayer2::fadeTick(bool returning)
+{
+    using What = tunora::InsertFadeAction::What;
+    frmPlayer &music = forms().player();
+
+    if (DoingTransition < std::numeric_limits<int16_t>::max())
+        ++DoingTransition;
+
+    tunora::InsertFadeLevels levels;
+    levels.step = DoingTransition;
+    levels.insertLevel = hscVolume->value();
+    levels.insertTop = hscVolume->maximum();
+    levels.musicLevel = music.hscVolume->value();
+    levels.musicTop = music.hscVolume->maximum();
+    levels.ratio = VolumeRatio;
+    levels.musicFollows = PlayOverMusic == 0;
+
+    const tunora::InsertFadeStep step = returning ? tunora::returnFadeStep(TransitionType, levels)
+                                                  : tunora::insertFadeStep(TransitionType, levels);
+    if (step.ends)
+        return false;
+
+    for (int i = 0; i < step.count; ++i) {
+        const tunora::InsertFadeAction &action = step.actions[i];
+        switch (action.what) {
+        case What::SetInsert:
+            setFader(currentFader(*this), action.value);
+            break;
+        case What::SetMusic:
+            setFader(currentFader(music), action.value);
+            break;
+        case What::ApplyInsertLevel:
+            hscVolume_Change();
+            break;
+        case What::ApplyMusicLevel:
+            music.hscVolume_Change();
+            break;
+        case What::SetCounter:
+            if (action.value <= std::numeric_limits<int16_t>::max())
+                DoingTransition = static_cast<int16_t>(action.value);
+            break;
+        case What::StopIdleInsert:
+            if (Player *idle = otherPlayer())
+                idle->StopFile();
+            break;
+        }
+    }
+    return true;
+}
+
+void frmPlayer2::tmrTransition2_Timer()
+{
+    if (!fadeTick(false))
+        endInsertFade();
+}
+
+void frmPlayer2::endInsertFade()
+{
+    DoingTransition = 0;
+    tmrTransition2->stop();
+    frmPlayer &music = forms().player();
+    if (PlayOverMusic == 0)
+        setFader(currentFader(music), FaderMax);
+
+    InsertReady = 0;
+    hideInsertReady();
+    mnuShowItemInPlay_Click();
+
+    if (PlayOverMusic != 0)
+        return;
+    // The music's next song waits cued: the row after the one on air, or row 1 after the
+    // last row.
+    const int rows = music.rowCount();
+    const int next = int(music.ItemPlaying) + 1;
+    QTreeWidgetItem *item = music.row(next >= 1 && next <= rows ? next : 1);
+    if (!item)
+        return;
+    music.lstClipList->setCurrentItem(item, 0,
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    item->setSelected(true);
+    music.mnuCueSelectedItem_Click();
+    music.mnuShowItemInPlay_Click();
+}
+
+void frmPlayer2::cmdBackToMusic_Click()
+{
+    frmPlayer &music = forms().player();
+    // An insert fade still running would share the step counter with the return fade and
+    // could end after it, leaving the music silent: it stops here.
+    if (tmrTransition2->isActive() || InsertReady == 2) {
+        tmrTransition2->stop();
+        InsertReady = 0;
+        hideInsertReady();
+        DoingTransition = 0;
+    }
+
+    GoingBackToMusic = 1;
+    setUpFade(tmrTransition3);
+    if (PlayOverMusic == 0)
+        setFader(currentFader(music), FaderMax);
+    if (music.CurrentStatus == 2)
+        music.btnPause_Click();
+    else
+        music.btnPlay_Click();
+    tmrTransition3->start();
+}
+
+void frmPlayer2::tmrTransition3_Timer()
+{
+    if (!fadeTick(true))
+        endReturnFade();
+}
+
+void frmPlayer2::endReturnFade()
+{
+    DoingTransition = 0;
+    tmrTransition3->stop();
+    setFader(currentFader(*this), FaderMax);
+    btnStop_Click();
+    GoingBackToMusic = 0;
+
+    frmPlayer &music = forms().player();
+    if (QTreeWidgetItem *resumed = music.row(music.ItemPlaying))
+        music.WriteLog(0, QString(), resumed->text(DeckWindow::ColLocation));
+}

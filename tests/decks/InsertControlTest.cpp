@@ -1,0 +1,610 @@
+#include "decks/InsertFade.h"
+#include "decks/Twips.h"
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+#include "support/DeckFixture.h"
+#include "timing/frmTiming.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <utility>
+#include <vector>
+
+using tunora::FakeGraphState;
+using RunState = FakeGraphState::Run;
+
+// --- Arithmetic ---
+
+TEST(InsertFadeArithmetic, CountdownRoundsHalfToEvenAndClampsToSixteenBits)
+{
+    const std::pair<double, int> cases[] = {
+        {5, 5},    {2.5, 2},     {3.5, 4},       {0.4, 0},         {-3, -3},       {0, 0},
+        {-0.5, 0}, {1e9, 32767}, {-1e9, -32768}, {32767.4, 32767}, {32768, 32767}, {-32769, -32768},
+    };
+    for (const auto &[preload, expected] : cases)
+        EXPECT_EQ(tunora::countdownFor(preload), expected) << preload;
+}
+
+TEST(InsertFadeArithmetic, RatioIsRoundedToFourPlacesAndSkipsLevelZero)
+{
+    EXPECT_DOUBLE_EQ(*tunora::volumeRatioFor(80, 64), 1.25);
+    EXPECT_DOUBLE_EQ(*tunora::volumeRatioFor(64, 64), 1.0);
+    EXPECT_DOUBLE_EQ(*tunora::volumeRatioFor(85, 3), 28.3333);
+    EXPECT_DOUBLE_EQ(*tunora::volumeRatioFor(80, 63), 1.2698);
+    EXPECT_DOUBLE_EQ(*tunora::volumeRatioFor(0, 64), 0.0);
+    EXPECT_FALSE(tunora::volumeRatioFor(64, 0).has_value());
+}
+
+TEST(InsertFadeArithmetic, IntervalAddsATenthSecondTruncatesAndClamps)
+{
+    const struct
+    {
+        int time, level, interval;
+    } cases[] = {
+        {5, 64, 79},    {0, 64, 1},     {1, 11, 100},    {100, 85, 1177},
+        {65, 1, 65100}, {66, 1, 65535}, {100, 1, 65535},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(*tunora::insertFadeInterval(c.time, c.level), c.interval)
+            << c.time << " s at level " << c.level;
+    EXPECT_FALSE(tunora::insertFadeInterval(5, 0).has_value());
+}
+
+// --- The windows ---
+
+namespace {
+
+class InsertControlTest : public DeckFixture
+{
+protected:
+    frmPlayer &music() { return windows->player(); }
+    frmPlayer2 &inserts() { return windows->player2(); }
+
+    static void finishTransition(DeckWindow &w)
+    {
+        for (int i = 0; i < 1000 && w.tmrTransition->isActive(); ++i)
+            w.tmrTransition_Timer();
+    }
+
+    // The music window plays row `row` of `rows` 200-second songs at `level`, its own
+    // transition done.
+    void startMusic(int rows = 5, int level = 64, int row = 1)
+    {
+        frmPlayer &m = music();
+        addRows(m, rows, 200);
+        m.hscVolume->setValue(level);
+        m.setTransitionTime(5);
+        m.setTransitionType(tunora::CrossDissolve);
+        m.ItemPlaying = static_cast<int16_t>(row);
+        m.DoTransition();
+        m.CurrentStatus = 1;
+        finishTransition(m);
+    }
+
+    void setUpInserts(int rows = 2, int level = 64, int kind = tunora::CrossDissolve,
+                      int seconds = 5)
+    {
+        frmPlayer2 &p = inserts();
+        for (int i = 1; i <= rows; ++i)
+            addRow(p, QStringLiteral("/ads/ad%1.mp3").arg(i), 30);
+        p.hscVolume->setValue(level);
+        p.setTransitionTime(seconds);
+        p.setTransitionType(kind);
+    }
+
+    int musicFader() { return music().vscVolume[music().ChannelPlaying & 1]->value(); }
+    int insertFader() { return inserts().vscVolume[inserts().ChannelPlaying & 1]->value(); }
+
+    // Runs whichever fade timers are active, as the event loop would, until none is.
+    // Returns the faders (insert, music) after every tick.
+    std::vector<std::pair<int, int>> runFades()
+    {
+        frmPlayer2 &p = inserts();
+        std::vector<std::pair<int, int>> faders;
+        for (int i = 0; i < 2000; ++i) {
+            const bool insertFade = p.tmrTransition2->isActive();
+            const bool returnFade = p.tmrTransition3->isActive();
+            if (!insertFade && !returnFade)
+                break;
+            if (insertFade) {
+                p.tmrTransition2_Timer();
+                faders.emplace_back(insertFader(), musicFader());
+            }
+            if (returnFade && p.tmrTransition3->isActive()) {
+                p.tmrTransition3_Timer();
+                faders.emplace_back(insertFader(), musicFader());
+            }
+        }
+        return faders;
+    }
+
+    RunState musicRun() { return currentGraph(music())->runState; }
+    RunState insertRun() { return currentGraph(inserts())->runState; }
+
+    void expectMusicAtItsLevel()
+    {
+        frmPlayer &m = music();
+        EXPECT_EQ(musicFader(), 85 - m.hscVolume->value());
+        EXPECT_EQ(m.CurrentStatus, 1);
+        ASSERT_TRUE(currentGraph(m));
+        EXPECT_EQ(musicRun(), RunState::Running);
+        EXPECT_EQ(currentGraph(m)->volume, -(musicFader() * musicFader()));
+    }
+
+    QString musicLogText()
+    {
+        QString text;
+        const QDir logs(music().strLogPath);
+        for (const QString &name : logs.entryList({QStringLiteral("*.log")}, QDir::Files)) {
+            QFile file(logs.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+
+    void logMusicToFile()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("musiclog"));
+        music().strLogPath = dir.path() + QStringLiteral("/musiclog/");
+        music().WriteLogEnabled = true;
+    }
+};
+
+} // namespace
+
+TEST_F(InsertControlTest, StripControlsSitAboveTheListAsDesigned)
+{
+    frmPlayer2 &p = inserts();
+    const struct
+    {
+        QWidget *control;
+        QRect twips;
+        const char *caption;
+        bool shown;
+    } cases[] = {
+        {p.cmdInsertNow, {120, 120, 855, 615}, "Insert Now", true},
+        {p.cmdBackToMusic, {1080, 120, 855, 615}, "Back To Music", true},
+        {p.cmdPrepareInsert, {2520, 120, 855, 615}, "Prepare Insert", true},
+        {p.chkPlayOverMusic, {3480, 30, 2895, 225}, "Play Ads Over Music", true},
+        {p.chkWaitForSong, {3480, 270, 2895, 225}, "Wait for current song to end", true},
+        {p.lblReady, {3480, 480, 1095, 345}, "READY", false},
+        {p.lblCountDown[0], {4605, 480, 855, 345}, "", true},
+        {p.cmdAbortInsert, {5520, 480, 855, 345}, "ABORT", false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.control->geometry(),
+                  tunora::twipsRect(c.twips.x(), c.twips.y(), c.twips.width(), c.twips.height()))
+            << c.caption;
+        EXPECT_EQ(!c.control->isHidden(), c.shown) << c.caption;
+        QString caption;
+        if (auto *b = qobject_cast<QAbstractButton *>(c.control))
+            caption = b->text();
+        else if (auto *l = qobject_cast<QLabel *>(c.control))
+            caption = l->text();
+        EXPECT_EQ(caption, QString::fromLatin1(c.caption));
+    }
+    EXPECT_FALSE(p.chkPlayOverMusic->isChecked());
+    EXPECT_FALSE(p.tmrCountDown->isActive());
+    EXPECT_EQ(p.tmrCountDown->interval(), 1000);
+    EXPECT_EQ(p.tmrTransition2->interval(), 100);
+    EXPECT_EQ(p.tmrTransition3->interval(), 100);
+}
+
+TEST_F(InsertControlTest, CountDownShowsSecondsLeftAndStartsTheInsert)
+{
+    startMusic();
+    setUpInserts();
+    const struct
+    {
+        double preload;
+        QStringList labels; // shown at the ticks before the insert starts
+    } cases[] = {
+        {5, {"4", "3", "2", "1"}}, {2.5, {"1"}}, {0.4, {}}, {-3, {}}, {1e9, {}},
+    };
+    for (const auto &c : cases) {
+        frmPlayer2 &p = inserts();
+        p.cmdAbortInsert_Click();
+        p.tmrTransition2->stop();
+        p.btnStop_Click();
+        windows->timing().PreLoadTime = c.preload;
+
+        p.cmdPrepareInsert_Click();
+        EXPECT_DOUBLE_EQ(p.DelayBeforePlay, c.preload);
+        EXPECT_TRUE(p.tmrCountDown->isActive());
+        EXPECT_FALSE(p.lblReady->isHidden());
+        EXPECT_FALSE(p.cmdAbortInsert->isHidden());
+
+        if (c.preload == 1e9) {
+            // A preload beyond the 16-bit count counts from its largest value.
+            EXPECT_EQ(p.Countdown, 32767);
+            continue;
+        }
+        for (const QString &label : c.labels) {
+            p.tmrCountDown_Timer();
+            EXPECT_EQ(p.lblCountDown[0]->text(), label) << c.preload;
+            EXPECT_EQ(p.InsertReady, 0);
+            EXPECT_FALSE(p.tmrTransition2->isActive());
+        }
+        p.tmrCountDown_Timer();
+        EXPECT_EQ(p.InsertReady, 2) << c.preload;
+        EXPECT_TRUE(p.tmrTransition2->isActive());
+        EXPECT_FALSE(p.tmrCountDown->isActive());
+        EXPECT_EQ(p.lblCountDown[0]->text(), "");
+        EXPECT_TRUE(p.lblReady->isHidden());
+        EXPECT_TRUE(p.cmdAbortInsert->isHidden());
+        EXPECT_EQ(p.lblStatus->text(), "Play");
+        EXPECT_EQ(insertRun(), RunState::Running);
+    }
+}
+
+TEST_F(InsertControlTest, PreloadZeroStartsAtOnceWithoutCountDown)
+{
+    startMusic();
+    setUpInserts();
+    frmPlayer2 &p = inserts();
+    windows->timing().PreLoadTime = 0;
+    auto &log = recordLog(p);
+
+    p.cmdPrepareInsert_Click();
+    EXPECT_FALSE(p.tmrCountDown->isActive());
+    EXPECT_EQ(p.InsertReady, 2);
+    EXPECT_TRUE(p.lblReady->isHidden());
+    EXPECT_TRUE(p.cmdAbortInsert->isHidden());
+    EXPECT_EQ(p.ItemPlaying, 1);
+    EXPECT_EQ(p.Players[p.ChannelPlaying]->FileName(), "/ads/ad1.mp3");
+    // The insert is at its master level at once; the fade's first step pulls it back.
+    EXPECT_EQ(insertFader(), 21);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].logLine, "/ads/ad1.mp3");
+    EXPECT_EQ(log[0].strError, "");
+}
+
+TEST_F(InsertControlTest, AbortDuringCountDownStartsNothing)
+{
+    startMusic();
+    setUpInserts();
+    frmPlayer2 &p = inserts();
+    windows->timing().PreLoadTime = 3;
+    p.cmdPrepareInsert_Click();
+    p.tmrCountDown_Timer();
+    EXPECT_EQ(p.lblCountDown[0]->text(), "2");
+
+    p.cmdAbortInsert_Click();
+    EXPECT_FALSE(p.tmrCountDown->isActive());
+    EXPECT_EQ(p.InsertReady, 0);
+    EXPECT_TRUE(p.lblReady->isHidden());
+    EXPECT_TRUE(p.cmdAbortInsert->isHidden());
+    EXPECT_EQ(p.lblCountDown[0]->text(), "");
+    EXPECT_EQ(graphs.lastFor(QStringLiteral("/ads/ad1.mp3")), nullptr);
+    expectMusicAtItsLevel();
+}
+
+TEST_F(InsertControlTest, WaitingForTheSongHandsOverAtItsTransitionPoint)
+{
+    startMusic();
+    setUpInserts();
+    frmPlayer &m = music();
+    frmPlayer2 &p = inserts();
+    p.chkWaitForSong->setChecked(true);
+    EXPECT_EQ(p.WaitForCurrentSongToEnd, 1);
+    windows->timing().PreLoadTime = 5;
+
+    p.cmdPrepareInsert_Click();
+    EXPECT_FALSE(p.tmrCountDown->isActive());
+    EXPECT_EQ(p.InsertReady, 1);
+    EXPECT_FALSE(p.lblReady->isHidden());
+
+    tickAt(m, 150);
+    EXPECT_EQ(p.lblCountDown[0]->text(), m.lblTimeLeft->text());
+    EXPECT_EQ(p.lblCountDown[0]->text(), "00:45");
+    EXPECT_EQ(p.InsertReady, 1);
+
+    tickAt(m, 195);
+    EXPECT_EQ(p.InsertReady, 2);
+    EXPECT_EQ(p.lblCountDown[0]->text(), "");
+    EXPECT_EQ(m.ItemPlaying, 1);
+    EXPECT_EQ(insertRun(), RunState::Running);
+
+    // While the insert fades in the music changes no song.
+    tickAt(m, 196);
+    EXPECT_EQ(m.ItemPlaying, 1);
+    EXPECT_EQ(m.Players[m.ChannelPlaying]->FileName(), "/music/song01.mp3");
+}
+
+TEST_F(InsertControlTest, InsertNowWhilePausedResumesWithoutReloadOrLogLine)
+{
+    startMusic();
+    setUpInserts();
+    frmPlayer2 &p = inserts();
+    p.cmdInsertNow_Click();
+    runFades();
+    const auto graph = currentGraph(p);
+    graph->position = 12;
+    p.btnPause_Click();
+    ASSERT_EQ(graph->runState, RunState::Paused);
+    const size_t graphCount = graphs.graphs().size();
+    auto &log = recordLog(p);
+
+    p.cmdInsertNow_Click();
+    EXPECT_EQ(graphs.graphs().size(), graphCount);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(currentGraph(p), graph);
+    EXPECT_EQ(graph->runState, RunState::Running);
+    EXPECT_EQ(graph->position, 12);
+    EXPECT_EQ(p.InsertReady, 2);
+    EXPECT_EQ(p.CurrentStatus, 1);
+    EXPECT_TRUE(p.tmrTransition2->isActive());
+}
+
+TEST_F(InsertControlTest, CrossDissolveAtEqualLevelsStepsBothFaders)
+{
+    startMusic();
+    setUpInserts();
+    frmPlayer2 &p = inserts();
+    frmPlayer &m = music();
+    p.cmdInsertNow_Click();
+    EXPECT_DOUBLE_EQ(p.VolumeRatio, 1.0);
+    EXPECT_EQ(p.tmrTransition2->interval(), 79);
+
+    std::vector<std::pair<int, int>> steps;
+    while (p.tmrTransition2->isActive() && steps.size() < 100) {
+        p.tmrTransition2_Timer();
+        steps.emplace_back(insertFader(), musicFader());
+        if (steps.size() == 64) {
+            EXPECT_EQ(p.DoingTransition, 64);
+            EXPECT_EQ(m.ItemPlaying, 1); // still fading the first song
+        }
+    }
+    ASSERT_EQ(steps.size(), 65u);
+    EXPECT_EQ(steps[0], std::make_pair(84, 23));
+    EXPECT_EQ(steps[62], std::make_pair(22, 85));
+    EXPECT_EQ(steps[63], std::make_pair(21, 85));
+
+    // The end: the next music song waits cued at the music's level.
+    EXPECT_EQ(p.DoingTransition, 0);
+    EXPECT_EQ(p.InsertReady, 0);
+    EXPECT_EQ(m.ItemPlaying, 2);
+    EXPECT_EQ(m.CurrentStatus, 2);
+    EXPECT_EQ(m.Players[m.ChannelPlaying]->FileName(), "/music/song02.mp3");
+    EXPECT_EQ(musicRun(), RunState::Paused);
+    EXPECT_EQ(musicFader(), 21);
+    EXPECT_EQ(insertFader(), 21);
+}
+
+TEST_F(InsertControlTest, EveryKindTakesTheMusicDownAndBringsItBack)
+{
+    for (int kind = tunora::CrossDissolve; kind <= tunora::Cut; ++kind) {
+        SCOPED_TRACE(kind);
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        startMusic(5, 80, 1);
+        setUpInserts(2, 64, kind, 5);
+        logMusicToFile();
+        frmPlayer &m = music();
+        frmPlayer2 &p = inserts();
+
+        p.cmdInsertNow_Click();
+        EXPECT_DOUBLE_EQ(p.VolumeRatio, 1.25);
+        const auto in = runFades();
+        for (const auto &[insert, musicPos] : in) {
+            EXPECT_GE(musicPos, 5);
+            EXPECT_LE(musicPos, 85);
+        }
+        EXPECT_EQ(in.size(), kind == tunora::Cut ? 2u : 65u);
+        EXPECT_EQ(insertFader(), 21);
+        EXPECT_EQ(m.CurrentStatus, 2);
+        EXPECT_EQ(musicRun(), RunState::Paused);
+        EXPECT_EQ(m.ItemPlaying, 2);
+
+        p.cmdBackToMusic_Click();
+        EXPECT_EQ(p.GoingBackToMusic, 1);
+        EXPECT_EQ(musicFader(), 85);
+        EXPECT_EQ(m.CurrentStatus, 1);
+        EXPECT_EQ(musicRun(), RunState::Running);
+        runFades();
+
+        EXPECT_EQ(p.GoingBackToMusic, 0);
+        EXPECT_EQ(p.DoingTransition, 0);
+        EXPECT_EQ(insertFader(), 85);
+        EXPECT_EQ(p.CurrentStatus, 0);
+        EXPECT_EQ(insertRun(), RunState::Stopped);
+        expectMusicAtItsLevel();
+        EXPECT_TRUE(musicLogText().contains(QStringLiteral(" ; /music/song02.mp3\r\n")));
+    }
+}
+
+TEST_F(InsertControlTest, InsertLevelZeroEndsTheFadeAtItsFirstTick)
+{
+    startMusic();
+    setUpInserts(2, 64);
+    frmPlayer2 &p = inserts();
+    p.hscVolume->setValue(0);
+    p.cmdInsertNow_Click();
+    EXPECT_EQ(p.tmrTransition2->interval(), 100);
+    EXPECT_DOUBLE_EQ(p.VolumeRatio, 0.0);
+
+    p.tmrTransition2_Timer();
+    EXPECT_FALSE(p.tmrTransition2->isActive());
+    EXPECT_EQ(p.DoingTransition, 0);
+    EXPECT_EQ(music().ItemPlaying, 2);
+    EXPECT_EQ(musicRun(), RunState::Paused);
+}
+
+TEST_F(InsertControlTest, LastMusicRowCuesRowOneAndEmptyListCuesNothing)
+{
+    startMusic(3, 64, 3);
+    setUpInserts();
+    inserts().cmdInsertNow_Click();
+    runFades();
+    EXPECT_EQ(music().ItemPlaying, 1);
+    EXPECT_EQ(music().Players[music().ChannelPlaying]->FileName(), "/music/song01.mp3");
+    EXPECT_EQ(musicRun(), RunState::Paused);
+
+    windows.reset();
+    windows = std::make_unique<Forms>();
+    setUpInserts();
+    const size_t before = graphs.graphs().size();
+    inserts().cmdInsertNow_Click();
+    runFades();
+    EXPECT_EQ(music().CurrentStatus, 0);
+    EXPECT_EQ(music().ItemPlaying, 0);
+    for (size_t i = before; i < graphs.graphs().size(); ++i)
+        EXPECT_FALSE(graphs.graphs()[i]->file.startsWith(QStringLiteral("/music/")))
+            << graphs.graphs()[i]->file.toStdString();
+}
+
+TEST_F(InsertControlTest, PlayOverMusicLeavesTheMusicAlone)
+{
+    for (int kind = tunora::CrossDissolve; kind <= tunora::Cut; ++kind) {
+        SCOPED_TRACE(kind);
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        startMusic();
+        setUpInserts(2, 64, kind);
+        frmPlayer2 &p = inserts();
+        frmPlayer &m = music();
+        p.chkPlayOverMusic->setChecked(true);
+        EXPECT_EQ(p.PlayOverMusic, 1);
+
+        p.cmdInsertNow_Click();
+        for (const auto &[insert, musicPos] : runFades())
+            EXPECT_EQ(musicPos, 21);
+        EXPECT_EQ(m.ItemPlaying, 1);
+        EXPECT_EQ(m.CurrentStatus, 1);
+
+        p.cmdBackToMusic_Click();
+        for (const auto &[insert, musicPos] : runFades())
+            EXPECT_EQ(musicPos, 21);
+        expectMusicAtItsLevel();
+        EXPECT_EQ(m.Players[m.ChannelPlaying]->FileName(), "/music/song01.mp3");
+    }
+}
+
+TEST_F(InsertControlTest, MixReturnRestoresMusicLevelEvenOverMusic)
+{
+    startMusic();
+    setUpInserts(2, 64, tunora::Mix);
+    frmPlayer2 &p = inserts();
+    p.chkPlayOverMusic->setChecked(true);
+    p.cmdInsertNow_Click();
+    runFades();
+    music().vscVolume[music().ChannelPlaying]->setValue(50);
+
+    p.cmdBackToMusic_Click();
+    p.tmrTransition3_Timer();
+    EXPECT_EQ(musicFader(), 21);
+}
+
+TEST_F(InsertControlTest, LastInsertReturnsToMusicByItselfAndStartsNoOther)
+{
+    startMusic();
+    setUpInserts(2);
+    frmPlayer2 &p = inserts();
+    logMusicToFile();
+    p.cmdInsertNow_Click();
+    runFades();
+
+    tickAt(p, 25); // change point of the first insert
+    finishTransition(p);
+    EXPECT_EQ(p.ItemPlaying, 2);
+    EXPECT_EQ(p.GoingBackToMusic, 0);
+
+    tickAt(p, 25); // and of the last
+    EXPECT_EQ(p.GoingBackToMusic, 1);
+    EXPECT_TRUE(p.tmrTransition3->isActive());
+    EXPECT_EQ(music().CurrentStatus, 1);
+
+    // The list runs through during the return fade: no insert starts.
+    const size_t graphCount = graphs.graphs().size();
+    for (int i = 0; i < 5; ++i)
+        tickAt(p, 30);
+    EXPECT_EQ(graphs.graphs().size(), graphCount);
+    EXPECT_EQ(p.GoingBackToMusic, 1);
+
+    runFades();
+    EXPECT_EQ(p.CurrentStatus, 0);
+    expectMusicAtItsLevel();
+    EXPECT_TRUE(musicLogText().contains(QStringLiteral(" ; /music/song02.mp3\r\n")));
+    tickAt(p, 30);
+    EXPECT_EQ(graphs.graphs().size(), graphCount);
+}
+
+TEST_F(InsertControlTest, BackToMusicWithNoInsertFadesTheMusicUp)
+{
+    startMusic();
+    setUpInserts();
+    logMusicToFile();
+    frmPlayer2 &p = inserts();
+    p.cmdBackToMusic_Click();
+    EXPECT_EQ(musicFader(), 85);
+    runFades();
+    expectMusicAtItsLevel();
+    EXPECT_EQ(p.CurrentStatus, 0);
+    EXPECT_TRUE(musicLogText().contains(QStringLiteral(" ; /music/song01.mp3\r\n")));
+}
+
+// With nothing to insert the music must not be faded out into silence.
+TEST_F(InsertControlTest, InsertNowWithNoInsertsLeavesTheMusicPlaying)
+{
+    startMusic();
+    frmPlayer2 &p = inserts();
+    p.hscVolume->setValue(64);
+
+    windows->timing().PreLoadTime = 0;
+    p.cmdPrepareInsert_Click();
+    EXPECT_FALSE(p.tmrTransition2->isActive());
+    EXPECT_EQ(p.InsertReady, 0);
+    EXPECT_TRUE(p.lblReady->isHidden());
+    expectMusicAtItsLevel();
+
+    windows->timing().PreLoadTime = 1;
+    p.cmdPrepareInsert_Click();
+    p.tmrCountDown_Timer();
+    EXPECT_FALSE(p.tmrTransition2->isActive());
+    EXPECT_FALSE(p.tmrCountDown->isActive());
+    expectMusicAtItsLevel();
+
+    // Waiting for the song: the music's hand-over is only delayed by one tick.
+    p.chkWaitForSong->setChecked(true);
+    p.cmdPrepareInsert_Click();
+    tickAt(music(), 195);
+    EXPECT_EQ(p.InsertReady, 0);
+    expectMusicAtItsLevel();
+    tickAt(music(), 196);
+    EXPECT_EQ(music().ItemPlaying, 2);
+    EXPECT_EQ(music().Players[music().ChannelPlaying]->FileName(), "/music/song02.mp3");
+}
+
+// Back To Music during the insert fade: the insert fade must not end after the return
+// fade and take the music away again.
+TEST_F(InsertControlTest, BackToMusicDuringTheInsertFadeEndsWithTheMusicAudible)
+{
+    for (int kind = tunora::CrossDissolve; kind <= tunora::Mix; ++kind) {
+        SCOPED_TRACE(kind);
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        startMusic();
+        setUpInserts(2, 64, kind);
+        frmPlayer2 &p = inserts();
+        p.cmdInsertNow_Click();
+        for (int i = 0; i < 40; ++i)
+            p.tmrTransition2_Timer();
+
+        p.cmdBackToMusic_Click();
+        EXPECT_FALSE(p.tmrTransition2->isActive());
+        EXPECT_EQ(p.InsertReady, 0);
+        EXPECT_EQ(p.DoingTransition, 0);
+        runFades();
+        expectMusicAtItsLevel();
+        EXPECT_EQ(music().ItemPlaying, 1);
+        EXPECT_EQ(p.CurrentStatus, 0);
+    }
+}
