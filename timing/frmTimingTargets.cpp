@@ -1,6 +1,7 @@
 #include "timing/frmTiming.h"
 
 #include "app/Forms.h"
+#include "decks/Program.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "timing/ProgramExit.h"
@@ -30,13 +31,8 @@ void frmTiming::fireEvent(const QString &target, const QString &path)
 
 void frmTiming::Form_Unload(int16_t &Cancel)
 {
-    // Stored before the question, so that a No keeps them too.
-    SaveSettings();
-    if (!ProgramExit::ask(this)) {
+    if (!tunora::closeMainWindow(this))
         Cancel = 1;
-        return;
-    }
-    ProgramExit::end();
 }
 
 void frmTiming::closeEvent(QCloseEvent *event)
