@@ -2,6 +2,8 @@
 #include "decks/Twips.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
+#include "platform/mediagraph/GstMediaGraph.h"
+#include "support/AudioFixtures.h"
 #include "support/DeckFixture.h"
 #include "timing/frmTiming.h"
 
@@ -607,4 +609,106 @@ TEST_F(InsertControlTest, BackToMusicDuringTheInsertFadeEndsWithTheMusicAudible)
         EXPECT_EQ(music().ItemPlaying, 1);
         EXPECT_EQ(p.CurrentStatus, 0);
     }
+}
+
+// --- On the GStreamer graph ---
+
+namespace {
+
+class InsertRealGraphTest : public DeckFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("TUNORA_AUDIO_SINK"))
+            qputenv("TUNORA_AUDIO_SINK", "fakesink sync=true");
+        tunora::installGstMediaGraph();
+    }
+    void TearDown() override
+    {
+        windows.reset(); // release the pipelines while the graph is still installed
+        tunora::setMediaGraphFactory({});
+    }
+
+    QString tone(const QString &name, double seconds, double frequency)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(tunora::test::writeSineWav(path, seconds, 44100, 2, frequency));
+        return path;
+    }
+    static void addFile(DeckWindow &w, const QString &path)
+    {
+        auto *item = new QTreeWidgetItem(w.lstClipList);
+        item->setText(DeckWindow::ColLocation, path);
+    }
+    static int32_t volumeOf(DeckWindow &w) { return w.Players[w.ChannelPlaying & 1]->Volume(); }
+    static int faderOf(DeckWindow &w) { return w.vscVolume[w.ChannelPlaying & 1]->value(); }
+};
+
+} // namespace
+
+TEST_F(InsertRealGraphTest, PlayersFollowTheFadersOverBothFades)
+{
+    frmPlayer &m = windows->player();
+    frmPlayer2 &p = windows->player2();
+    addFile(m, tone(QStringLiteral("music1.wav"), 2.0, 220));
+    addFile(m, tone(QStringLiteral("music2.wav"), 2.0, 330));
+    addFile(p, tone(QStringLiteral("ad.wav"), 1.0, 880));
+    m.hscVolume->setValue(80);
+    m.setTransitionTime(1);
+    p.hscVolume->setValue(64);
+    p.setTransitionTime(1);
+    p.setTransitionType(tunora::CrossDissolve);
+
+    m.btnPlay_Click();
+    for (int i = 0; i < 200 && m.tmrTransition->isActive(); ++i)
+        m.tmrTransition_Timer();
+    ASSERT_EQ(volumeOf(m), -25);
+
+    p.cmdInsertNow_Click();
+    EXPECT_EQ(p.Players[p.ChannelPlaying]->FileName(), dir.filePath(QStringLiteral("ad.wav")));
+    int32_t lastInsert = -7225;
+    int32_t lastMusic = 0;
+    int ticks = 0;
+    while (p.tmrTransition2->isActive() && ticks < 200) {
+        p.tmrTransition2_Timer();
+        ++ticks;
+        if (!p.tmrTransition2->isActive())
+            break;
+        const int32_t insert = volumeOf(p);
+        const int32_t music = volumeOf(m);
+        EXPECT_EQ(insert, -(faderOf(p) * faderOf(p))) << ticks;
+        EXPECT_EQ(music, -(faderOf(m) * faderOf(m))) << ticks;
+        EXPECT_GE(insert, lastInsert) << ticks;
+        EXPECT_LE(music, lastMusic) << ticks;
+        lastInsert = insert;
+        lastMusic = music;
+    }
+    EXPECT_EQ(ticks, 65);
+    EXPECT_EQ(lastMusic, -7225);
+    EXPECT_EQ(volumeOf(p), -441);
+    // The next music song waits cued at the music's level.
+    EXPECT_EQ(m.Players[m.ChannelPlaying]->FileName(), dir.filePath(QStringLiteral("music2.wav")));
+    EXPECT_EQ(volumeOf(m), -25);
+
+    p.cmdBackToMusic_Click();
+    EXPECT_EQ(volumeOf(m), -7225);
+    lastInsert = -441;
+    lastMusic = -7225;
+    ticks = 0;
+    while (p.tmrTransition3->isActive() && ticks < 200) {
+        p.tmrTransition3_Timer();
+        ++ticks;
+        const int32_t insert = volumeOf(p);
+        const int32_t music = volumeOf(m);
+        EXPECT_LE(insert, lastInsert) << ticks;
+        EXPECT_GE(music, lastMusic) << ticks;
+        lastInsert = insert;
+        lastMusic = music;
+    }
+    EXPECT_EQ(ticks, 65);
+    EXPECT_EQ(volumeOf(p), -7225);
+    EXPECT_EQ(volumeOf(m), -25);
+    EXPECT_EQ(m.CurrentStatus, 1);
+    EXPECT_EQ(p.CurrentStatus, 0);
 }
