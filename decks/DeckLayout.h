@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <cstdint>
 #include <optional>
 
@@ -55,5 +57,18 @@ WindowPlace lineUpMusic(int screenHeight);
 WindowPlace lineUpTimePriority(int screenHeight, const WindowPlace &music);
 // Only top and left: the timing window keeps its own size.
 WindowPlace lineUpTiming(const WindowPlace &timePriority);
+
+// A top-level window's outer place in twips: frame, title bar and menu bar included.
+WindowPlace windowPlace(const QWidget *window);
+// Each sets one side of the outer place. A size change reaches the window's resize
+// handling at once, also while the window is hidden.
+void setWindowTop(QWidget *window, int twips);
+void setWindowLeft(QWidget *window, int twips);
+void setWindowHeight(QWidget *window, int twips);
+void setWindowWidth(QWidget *window, int twips);
+// Out of a minimised or maximised state, so that the window can be placed.
+void restoreWindowState(QWidget *window);
+// The height of the screen the window is on, in twips.
+int screenHeightTwips(const QWidget *window);
 
 } // namespace tunora

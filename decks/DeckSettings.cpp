@@ -81,3 +81,172 @@ QString settingText(bool value)
 }
 
 } // namespace tunora
+
+// The deck windows' GetSettings and SaveSettings. Values go into the controls so that
+// their handlers run as an operator's change would.
+#include "decks/DeckLayout.h"
+#include "decks/DeckWindow.h"
+#include "decks/frmPlayer2.h"
+#include "platform/settingsstore/SettingsStore.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+
+using tunora::GetSetting;
+using tunora::SaveSetting;
+using tunora::settingInRange;
+using tunora::settingSingle;
+using tunora::settingText;
+using tunora::settingTruth;
+using tunora::settingWhole16;
+using tunora::settingWhole32;
+
+namespace {
+
+const QString kTransitions = QStringLiteral("Transitions");
+const QString kTrimming = QStringLiteral("Trimming");
+const QString kBasicAudio = QStringLiteral("BasicAudio");
+const QString kRandomPlayback = QStringLiteral("RandomPlayback");
+const QString kButtons = QStringLiteral("Buttons");
+const QString kWindow = QStringLiteral("Window");
+const QString kSettings = QStringLiteral("Settings");
+const QString kShowOptions = QStringLiteral("ShowOptions");
+
+// A stored trim the spinner cannot hold gives way to the default, so the song load never
+// uses a value the window does not show.
+std::optional<int32_t> trimSetting(const QString &text, const QSpinBox *spinner)
+{
+    const auto value = settingWhole16(text);
+    if (!value)
+        return std::nullopt;
+    return settingInRange(*value, spinner->minimum(), spinner->maximum(), 0);
+}
+
+} // namespace
+
+QString DeckWindow::settingsAppName() const
+{
+    return tunora::deckSettingsAppName(windowTitle());
+}
+
+void DeckWindow::GetSettings()
+{
+    const QString app = settingsAppName();
+    auto get = [&app](const QString &section, const QString &key, const QString &def) {
+        return GetSetting(app, section, key, def);
+    };
+
+    // The transition setters keep the variable and the control on one value in range.
+    if (const auto time = settingWhole32(
+            get(kTransitions, QStringLiteral("TransitionTime"), QStringLiteral("1"))))
+        setTransitionTime(*time);
+    if (const auto type = settingWhole16(
+            get(kTransitions, QStringLiteral("TransitionType"), QStringLiteral("0"))))
+        setTransitionType(*type);
+    if (const auto cut = trimSetting(
+            get(kTrimming, QStringLiteral("CutFirst"), QStringLiteral("0")), spinCutFirst)) {
+        CutFirst = *cut;
+        spinCutFirst->setValue(CutFirst);
+    }
+    if (const auto cut = trimSetting(get(kTrimming, QStringLiteral("CutLast"), QStringLiteral("0")),
+                                     spinCutLast)) {
+        CutLast = *cut;
+        spinCutLast->setValue(CutLast);
+    }
+
+    vscVolume[0]->setValue(vscVolume[0]->maximum());
+    vscVolume[1]->setValue(vscVolume[1]->maximum());
+
+    // A master level the slider cannot hold would leave it at its silent design value.
+    if (const auto volume =
+            settingWhole16(get(kBasicAudio, QStringLiteral("Volume"), QStringLiteral("64"))))
+        hscVolume->setValue(
+            settingInRange(*volume, hscVolume->minimum(), hscVolume->maximum(), 64));
+
+    if (const auto rnd =
+            settingWhole16(get(kRandomPlayback, QStringLiteral("rnd"), QStringLiteral("0"))))
+        if (*rnd == 0 || *rnd == 1)
+            chkRndPlay->setChecked(*rnd == 1);
+
+    if (const auto top = settingSingle(
+            get(kButtons, QStringLiteral("cmdShowOptionsTop"), QStringLiteral("264"))))
+        cmdShowOptions->move(cmdShowOptions->x(), qRound(*top));
+    cmdShowOptions->setText(
+        get(kButtons, QStringLiteral("cmdShowOptionsCaption"), QStringLiteral("Hide Options")));
+
+    if (const auto top = settingSingle(get(kWindow, QStringLiteral("Top"), QStringLiteral("100"))))
+        tunora::setWindowTop(this, qRound(*top));
+    if (const auto left =
+            settingSingle(get(kWindow, QStringLiteral("Left"), QStringLiteral("100"))))
+        tunora::setWindowLeft(this, qRound(*left));
+    if (const auto height =
+            settingSingle(get(kWindow, QStringLiteral("Height"), QStringLiteral("7000"))))
+        if (*height >= 0)
+            tunora::setWindowHeight(this, qRound(*height));
+
+    strLogPath = get(kSettings, QStringLiteral("LogFolder"), QString());
+    if (const auto enabled =
+            settingTruth(get(kSettings, QStringLiteral("WriteLog"), QStringLiteral("False")))) {
+        WriteLogEnabled = *enabled;
+        mnuWriteLog->setChecked(WriteLogEnabled);
+    }
+
+    getWaitSongSetting(app);
+
+    if (const auto show =
+            settingWhole16(get(kShowOptions, QStringLiteral("ShowOptions"), QStringLiteral("1"))))
+        ShowOptions = *show;
+}
+
+void DeckWindow::SaveSettings()
+{
+    const QString app = settingsAppName();
+    auto save = [&app](const QString &section, const QString &key, const QString &value) {
+        SaveSetting(app, section, key, value);
+    };
+
+    save(kTransitions, QStringLiteral("TransitionTime"), settingText(TransitionTime));
+    save(kTransitions, QStringLiteral("TransitionType"), settingText(int32_t{TransitionType}));
+    save(kTrimming, QStringLiteral("CutFirst"), settingText(CutFirst));
+    save(kTrimming, QStringLiteral("CutLast"), settingText(CutLast));
+    save(kRandomPlayback, QStringLiteral("rnd"), settingText(int32_t{chkRndPlay->isChecked()}));
+    save(kBasicAudio, QStringLiteral("Volume"), settingText(int32_t{hscVolume->value()}));
+    save(kButtons, QStringLiteral("cmdShowOptionsTop"),
+         settingText(static_cast<float>(cmdShowOptions->y())));
+    save(kButtons, QStringLiteral("cmdShowOptionsCaption"), cmdShowOptions->text());
+    save(kSettings, QStringLiteral("LogFolder"), strLogPath);
+    save(kSettings, QStringLiteral("WriteLog"), settingText(WriteLogEnabled));
+
+    saveWaitSongSetting(app);
+
+    // A window at the screen's top edge or above it, as a minimised one was, keeps the
+    // place stored before.
+    const tunora::WindowPlace place = tunora::windowPlace(this);
+    if (tunora::storesWindowPlace(place.top)) {
+        save(kWindow, QStringLiteral("Top"), settingText(static_cast<float>(place.top)));
+        save(kWindow, QStringLiteral("Left"), settingText(static_cast<float>(place.left)));
+        save(kWindow, QStringLiteral("Height"), settingText(static_cast<float>(place.height)));
+    }
+    save(kShowOptions, QStringLiteral("ShowOptions"), settingText(int32_t{ShowOptions}));
+}
+
+void frmPlayer2::getWaitSongSetting(const QString &appName)
+{
+    const auto wait = settingWhole16(
+        GetSetting(appName, kSettings, QStringLiteral("WaitSong"), QStringLiteral("0")));
+    if (!wait)
+        return;
+    WaitForCurrentSongToEnd = static_cast<int16_t>(settingInRange(*wait, 0, 1, 0));
+    if (chkWaitForSong)
+        chkWaitForSong->setChecked(WaitForCurrentSongToEnd == 1);
+}
+
+void frmPlayer2::saveWaitSongSetting(const QString &appName)
+{
+    SaveSetting(appName, kSettings, QStringLiteral("WaitSong"),
+                settingText(int32_t{WaitForCurrentSongToEnd}));
+}

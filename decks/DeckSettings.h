@@ -39,3 +39,13 @@ inline int32_t settingInRange(int32_t value, int32_t minimum, int32_t maximum, i
 }
 
 } // namespace tunora
+
+namespace tunora {
+
+// The window keys are stored only for a window whose top lies below the screen's top edge.
+inline bool storesWindowPlace(int topTwips)
+{
+    return topTwips > 10;
+}
+
+} // namespace tunora

@@ -106,6 +106,7 @@ DeckWindow::DeckWindow(const DeckDesign &design, QWidget *parent) : QMainWindow(
     connectHandlers();
     createPlaylistControls();
     setUpTransitionPictures();
+    connectLayoutHandlers();
 }
 
 DeckWindow::~DeckWindow() = default;

@@ -175,7 +175,7 @@ public:
     void tmrPosition_Timer();
 
     // Start-up: run once by Forms when the window is first reached.
-    virtual void Form_Load();
+    virtual void Form_Load() = 0;
     // Report view and the ten columns with captions, widths and tags.
     void setUpColumns();
 
@@ -301,6 +301,34 @@ public:
 private:
     // The option buttons show the kind's picture; run once by the constructor.
     void setUpTransitionPictures();
+
+    // Settings, layout, start-up and shut-down
+public:
+    QLabel *StatusPanel1 = nullptr; // the status bar's first panel
+
+    void GetSettings();
+    void SaveSettings();
+    // The application name of this window's settings: the product name and the caption.
+    QString settingsAppName() const;
+    virtual void Form_Resize();
+    void cmdShowOptions_Click();
+    // Closing the window: stores every main window's settings and asks whether to end the
+    // program; Cancel is set to 1 when the answer is No.
+    void Form_Unload(int16_t &Cancel);
+    void LoadResStrings(QWidget *frm);
+
+protected:
+    // The start-up steps both windows share, from the log folder to the command line.
+    void finishLoad();
+    // The time-priority window's "Wait for current song to end" key.
+    virtual void getWaitSongSetting(const QString &appName) { Q_UNUSED(appName) }
+    virtual void saveWaitSongSetting(const QString &appName) { Q_UNUSED(appName) }
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // The options toggle's connection; run once by the constructor.
+    void connectLayoutHandlers();
 };
 
 // Which deck window last opened the log-folder dialog: 1 music, 2 time-priority, 0 none.

@@ -24,7 +24,10 @@ DeckDesign musicDesign()
 
 } // namespace
 
-frmPlayer::frmPlayer(QWidget *parent) : DeckWindow(musicDesign(), parent) {}
+frmPlayer::frmPlayer(QWidget *parent) : DeckWindow(musicDesign(), parent)
+{
+    createStartupControls();
+}
 
 QString frmPlayer::NowPlayingFileName(const QString &path)
 {

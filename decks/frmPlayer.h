@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decks/DeckWindow.h"
+#include "services/cVolume.h"
 
 // The music window: its list never ends, it drives the insert hand-over of the
 // time-priority window and feeds the now-playing window.
@@ -25,4 +26,27 @@ protected:
     void nowPlayingHandOff(QTreeWidgetItem *item, double length) override;
     void showInsertCountDown() override;
     void songDue() override;
+
+    // Settings, layout, start-up and shut-down
+public:
+    std::unique_ptr<cVolume> Mixer;
+    QCheckBox *chkLinMute = nullptr;
+    QCheckBox *chkMicMute = nullptr;
+    QPushButton *cmdShowPlayer2 = nullptr; // never shown
+    QMenu *mnuView = nullptr;
+    QAction *mnuLineUpWindows = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuOnlineHelp = nullptr;
+
+    void Form_Load() override;
+    void chkLinMute_Click();
+    void chkMicMute_Click();
+    void cmdShowPlayer2_Click();
+    void mnuLineUpWindows_Click();
+    void mnuOnlineHelp_Click();
+
+private:
+    // The switches, the hidden button and the View and Help menus; run once by the
+    // constructor.
+    void createStartupControls();
 };

@@ -30,6 +30,7 @@ frmPlayer2::frmPlayer2(QWidget *parent) : DeckWindow(timePriorityDesign(), paren
     lblCountDown[0]->setGeometry(tunora::twipsRect(4605, 480, 855, 345));
     createInsertControls();
     mnuLogFolder->setText(QStringLiteral("Setup Log &Folder"));
+    createStartupControls();
 }
 
 void frmPlayer2::songDue()

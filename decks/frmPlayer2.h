@@ -67,4 +67,21 @@ private:
     void endInsertFade();
     void endReturnFade();
     void hideInsertReady();
+
+    // Settings, layout, start-up and shut-down
+public:
+    // The help menu's names are swapped against the music window's.
+    QMenu *mnuOnlineHelp = nullptr;
+    QAction *mnuHelp = nullptr;
+
+    void Form_Load() override;
+    void mnuHelp_Click();
+
+protected:
+    void getWaitSongSetting(const QString &appName) override;
+    void saveWaitSongSetting(const QString &appName) override;
+
+private:
+    // The Help menu; run once by the constructor.
+    void createStartupControls();
 };

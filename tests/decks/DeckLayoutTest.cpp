@@ -1,4 +1,13 @@
 #include "decks/DeckLayout.h"
+#include "decks/Program.h"
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+#include "platform/mixerdevice/MemoryMixerDevice.h"
+#include "support/DeckFixture.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +83,125 @@ TEST(DeckLayoutArithmetic, LineUpOnA768PixelScreen)
     const WindowPlace timing = lineUpTiming(player2);
     EXPECT_EQ(timing.top, 7560);
     EXPECT_EQ(timing.left, 6715);
+}
+
+} // namespace
+
+// ---- The windows' resize handling, options toggle and line-up ----
+
+namespace {
+
+class DeckLayoutWindowTest : public DeckFixture
+{
+protected:
+    DeckLayoutWindowTest()
+    {
+        tunora::setMixerDeviceFactory([] {
+            auto state = std::make_shared<tunora::MemoryMixerState>();
+            state->present = false;
+            return std::make_unique<tunora::MemoryMixerDevice>(state);
+        });
+        tunora::setCommandLine(QString());
+    }
+    ~DeckLayoutWindowTest() override
+    {
+        windows.reset();
+        tunora::setMixerDeviceFactory({});
+    }
+
+    static int twips(int pixels) { return pixels * 15; }
+};
+
+TEST_F(DeckLayoutWindowTest, MusicWindowSevenThousandHighFitsAndCollapses)
+{
+    frmPlayer &player = windows->player();
+    tunora::setWindowHeight(&player, 7000);
+    // Whole pixels: 7000 twips are 467 pixels, 7005 twips.
+    EXPECT_NEAR(twips(player.lstClipList->height()), 1665, 15);
+    EXPECT_NEAR(twips(player.Picture1->y()), 1665, 15);
+    EXPECT_EQ(player.lstClipList->y() + player.lstClipList->height(), player.Picture1->y());
+    EXPECT_EQ(twips(player.lstClipList->width()), twips(player.width()) - 240);
+    EXPECT_NEAR(twips(player.ProgressBar1->y()), 7000 - 830, 15);
+    EXPECT_TRUE(player.ProgressBar1->isHidden());
+
+    player.cmdShowOptions_Click();
+    EXPECT_EQ(twips(player.Picture1->height()), 2415);
+    EXPECT_NEAR(twips(player.lstClipList->height()), 3585, 15);
+    EXPECT_NEAR(twips(player.Picture1->y()), 3585, 15);
+}
+
+TEST_F(DeckLayoutWindowTest, TimePriorityWindowListEndsAtThePanel)
+{
+    frmPlayer2 &player2 = windows->player2();
+    tunora::setWindowHeight(&player2, 7000);
+    EXPECT_EQ(twips(player2.lstClipList->y()), 840);
+    EXPECT_NEAR(twips(player2.lstClipList->height()), 825, 15);
+    EXPECT_NEAR(twips(player2.Picture1->y()), 1665, 15);
+    EXPECT_EQ(player2.lstClipList->y() + player2.lstClipList->height(), player2.Picture1->y());
+}
+
+TEST_F(DeckLayoutWindowTest, TooSmallWindowKeepsTheListHeight)
+{
+    frmPlayer &player = windows->player();
+    tunora::setWindowHeight(&player, 7000);
+    const int listHeight = player.lstClipList->height();
+    tunora::setWindowHeight(&player, 3000);
+    EXPECT_EQ(player.lstClipList->height(), listHeight);
+    EXPECT_NEAR(twips(player.Picture1->y()), 3000 - 1000 - 4335, 15);
+    tunora::setWindowHeight(&player, 7000);
+    EXPECT_EQ(player.lstClipList->height(), listHeight);
+}
+
+TEST_F(DeckLayoutWindowTest, ToggleTwiceForgetsTheStoredButtonTop)
+{
+    frmPlayer &player = windows->player();
+    ASSERT_EQ(player.cmdShowOptions->y(), 264);
+    player.cmdShowOptions_Click();
+    EXPECT_EQ(player.cmdShowOptions->y(), 143);
+    EXPECT_EQ(player.cmdShowOptions->text(), QStringLiteral(">>"));
+    EXPECT_EQ(player.ShowOptions, 0);
+    player.cmdShowOptions_Click();
+    EXPECT_EQ(player.cmdShowOptions->y(), 270);
+    EXPECT_EQ(player.cmdShowOptions->text(), QStringLiteral("<<"));
+    EXPECT_EQ(player.ShowOptions, 1);
+    EXPECT_EQ(twips(player.Picture1->height()), 4335);
+    // Clicking the real button runs the same handler.
+    player.cmdShowOptions->click();
+    EXPECT_EQ(player.ShowOptions, 0);
+}
+
+TEST_F(DeckLayoutWindowTest, ToggleFollowsThePanelNotTheVariable)
+{
+    frmPlayer &player = windows->player();
+    player.ShowOptions = 0; // stale: the panel is still expanded
+    player.cmdShowOptions_Click();
+    EXPECT_EQ(twips(player.Picture1->height()), 2415);
+    EXPECT_EQ(player.ShowOptions, 0);
+}
+
+TEST_F(DeckLayoutWindowTest, LineUpPlacesBothDeckWindowsSideBySide)
+{
+    frmPlayer &player = windows->player();
+    frmPlayer2 &player2 = windows->player2();
+    player.showMaximized();
+    tunora::setWindowTop(&player2, 4000);
+    player.mnuLineUpWindows_Click();
+    EXPECT_FALSE(player.isMaximized());
+    const int screen = tunora::screenHeightTwips(&player);
+    ASSERT_GT(screen, 0);
+    const tunora::WindowPlace music = tunora::windowPlace(&player);
+    const tunora::WindowPlace second = tunora::windowPlace(&player2);
+    EXPECT_NEAR(music.top, 100, 7);
+    EXPECT_NEAR(music.left, 100, 7);
+    EXPECT_NEAR(music.height, screen - 1000, 7);
+    EXPECT_NEAR(music.width, 6615, 7);
+    EXPECT_EQ(second.top, music.top);
+    EXPECT_EQ(second.left, music.left + music.width);
+    EXPECT_NEAR(second.height, screen - 4060, 7);
+    EXPECT_NEAR(second.width, 6615, 7);
+    // Both re-fitted their contents to the new heights.
+    EXPECT_NEAR(twips(player.Picture1->y()), music.height - 1000 - 4335, 15);
+    EXPECT_NEAR(twips(player2.Picture1->y()), second.height - 1000 - 4335, 15);
 }
 
 } // namespace

@@ -1,0 +1,74 @@
+#include "decks/Program.h"
+
+#include "app/Forms.h"
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+#include "platform/settingsstore/SettingsStore.h"
+#include "platform/shell/Shell.h"
+#include "timing/ProgramExit.h"
+#include "timing/frmTiming.h"
+
+#include <QUrl>
+
+namespace tunora {
+
+namespace {
+QString &commandLineRef()
+{
+    static QString text;
+    return text;
+}
+} // namespace
+
+QString commandLineText(const QStringList &arguments)
+{
+    return arguments.join(QLatin1Char(' '));
+}
+
+QString commandLine()
+{
+    return commandLineRef();
+}
+
+void setCommandLine(const QString &text)
+{
+    commandLineRef() = text;
+}
+
+bool closeMainWindow(QWidget *window)
+{
+    // Stored before the question, so a No keeps them too.
+    forms().player().SaveSettings();
+    forms().player2().SaveSettings();
+    forms().timing().SaveSettings();
+    if (!ProgramExit::ask(window))
+        return false;
+    ProgramExit::end();
+    return true;
+}
+
+QString onlineHelpUrl()
+{
+    const QString host =
+        GetSetting(QStringLiteral("Tunora Broadcast"), QStringLiteral("Help"),
+                   QStringLiteral("WebSite"), QStringLiteral("www.tunorabroadcast.example"))
+            .trimmed();
+    // The setting names a host and nothing else: no scheme, path, port or user part.
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(host, QUrl::StrictMode);
+    if (host.isEmpty() || !url.isValid() || url.host().isEmpty() ||
+        url.host().compare(host, Qt::CaseInsensitive) != 0)
+        return QString();
+    url.setPath(QStringLiteral("/radio-automation-software-help.shtml"));
+    return url.toString();
+}
+
+void openOnlineHelp()
+{
+    const QString url = onlineHelpUrl();
+    if (!url.isEmpty())
+        openUrl(url);
+}
+
+} // namespace tunora

@@ -1,0 +1,320 @@
+#include "decks/DailyLog.h"
+#include "decks/DeckLayout.h"
+#include "decks/Program.h"
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+#include "platform/mixerdevice/MemoryMixerDevice.h"
+#include "platform/settingsstore/SettingsStore.h"
+#include "platform/shell/MessageBox.h"
+#include "platform/shell/Shell.h"
+#include "support/DeckFixture.h"
+#include "timing/ProgramExit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+using tunora::MixerComponentType;
+using tunora::MixerControlType;
+
+namespace {
+
+// A sound card with line-in and microphone mute switches.
+class StartupTest : public DeckFixture
+{
+protected:
+    StartupTest()
+    {
+        micMute = mixer
+                      ->control(mixer->addControl(mixer->addLine(MixerComponentType::Microphone),
+                                                  MixerControlType::Mute, 0, 1, 0))
+                      ->id;
+        lineMute = mixer
+                       ->control(mixer->addControl(mixer->addLine(MixerComponentType::Line),
+                                                   MixerControlType::Mute, 0, 1, 0))
+                       ->id;
+        tunora::setMixerDeviceFactory(
+            [state = mixer] { return std::make_unique<tunora::MemoryMixerDevice>(state); });
+        tunora::setCommandLine(QString());
+        ProgramExit::setEnder([this] { ++programEnds; });
+    }
+    ~StartupTest() override
+    {
+        windows.reset();
+        tunora::setMixerDeviceFactory({});
+        tunora::setCommandLine(QString());
+        ProgramExit::setEnder({});
+        tunora::setUrlOpener({});
+        tunora::setMessageBoxHandler(
+            [](const tunora::MessageRequest &) { return QMessageBox::NoButton; });
+    }
+
+    QString writeFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+
+    static QString musicApp() { return QStringLiteral("Tunora BroadcastTunora Broadcast Music"); }
+    static QString timePriorityApp()
+    {
+        return QStringLiteral("Tunora BroadcastTunora Broadcast - Time Priority");
+    }
+
+    std::shared_ptr<tunora::MemoryMixerState> mixer = std::make_shared<tunora::MemoryMixerState>();
+    uint32_t micMute = 0;
+    uint32_t lineMute = 0;
+    int programEnds = 0;
+};
+
+TEST_F(StartupTest, EmptyCommandLineLeavesBothWindowsStopped)
+{
+    frmPlayer &player = windows->player();
+    ASSERT_TRUE(windows->isPlayer2Loaded());
+    for (DeckWindow *w : std::initializer_list<DeckWindow *>{&player, &windows->player2()}) {
+        EXPECT_EQ(w->rowCount(), 0);
+        EXPECT_EQ(w->CurrentStatus, 0);
+        EXPECT_EQ(w->lblStatus->text(), QStringLiteral("Stop"));
+        EXPECT_TRUE(w->lblStatus->font().bold());
+        EXPECT_EQ(w->StatusPanel2->text(), DeckWindow::StatusPanelIdleText);
+        EXPECT_EQ(w->lstClipList->headerItem()->text(DeckWindow::ColLocation),
+                  QStringLiteral("Location"));
+        EXPECT_TRUE(w->Players[1] != nullptr);
+        EXPECT_TRUE(w->Players[0] == nullptr);
+        EXPECT_EQ(w->strLogPath, tunora::DailyLog::defaultFolder());
+    }
+    EXPECT_TRUE(windows->player2().isVisible());
+}
+
+TEST_F(StartupTest, QuotedPathWithBlankIsOneRowPlayingInBothWindows)
+{
+    const QString path = QStringLiteral("/music/My Song.mp3");
+    graphs.setDuration(path, 200);
+    tunora::setCommandLine(
+        tunora::commandLineText({QStringLiteral("\"/music/My"), QStringLiteral("Song.mp3\"")}));
+    frmPlayer &player = windows->player();
+    for (DeckWindow *w : std::initializer_list<DeckWindow *>{&player, &windows->player2()}) {
+        ASSERT_EQ(w->rowCount(), 1);
+        EXPECT_EQ(w->row(1)->text(DeckWindow::ColLocation), path);
+        EXPECT_EQ(w->CurrentStatus, 1);
+        EXPECT_EQ(w->ItemPlaying, 1);
+        auto graph = currentGraph(*w);
+        ASSERT_TRUE(graph);
+        EXPECT_EQ(graph->runState, tunora::FakeGraphState::Run::Running);
+    }
+}
+
+TEST_F(StartupTest, PlaylistOnTheCommandLinePlaysFromItsFirstRowInBothWindows)
+{
+    graphs.setDuration(QStringLiteral("/music/a.mp3"), 180);
+    graphs.setDuration(QStringLiteral("/music/b.mp3"), 200);
+    const QString list =
+        writeFile(QStringLiteral("show list.m3u"), "#EXTM3U\r\n/music/a.mp3\r\n/music/b.mp3\r\n");
+    tunora::setCommandLine(tunora::commandLineText({list}));
+    frmPlayer &player = windows->player();
+    for (DeckWindow *w : std::initializer_list<DeckWindow *>{&player, &windows->player2()}) {
+        ASSERT_EQ(w->rowCount(), 2);
+        EXPECT_EQ(w->ItemPlaying, 1);
+        EXPECT_EQ(w->CurrentStatus, 1);
+        ASSERT_TRUE(currentGraph(*w));
+        EXPECT_EQ(currentGraph(*w)->file, QStringLiteral("/music/a.mp3"));
+    }
+}
+
+TEST_F(StartupTest, StoredShowOptionsZeroCollapsesThePanel)
+{
+    tunora::SaveSetting(musicApp(), QStringLiteral("ShowOptions"), QStringLiteral("ShowOptions"),
+                        QStringLiteral("0"));
+    frmPlayer &player = windows->player();
+    EXPECT_EQ(player.Picture1->height() * 15, 2415);
+    EXPECT_EQ(player.cmdShowOptions->y(), 143);
+    EXPECT_EQ(player.cmdShowOptions->text(), QStringLiteral(">>"));
+    EXPECT_EQ(player.ShowOptions, 0);
+    // The other window kept its default: expanded, button where the settings put it.
+    frmPlayer2 &player2 = windows->player2();
+    EXPECT_EQ(player2.Picture1->height() * 15, 4335);
+    EXPECT_EQ(player2.cmdShowOptions->y(), 264);
+    EXPECT_EQ(player2.cmdShowOptions->text(), QStringLiteral("Hide Options"));
+}
+
+TEST_F(StartupTest, SwitchesShowTheMixerAndWriteBack)
+{
+    mixer->control(micMute)->value = 1; // microphone muted
+    mixer->control(lineMute)->value = 0;
+    frmPlayer &player = windows->player();
+    EXPECT_FALSE(player.chkMicMute->isChecked());
+    EXPECT_EQ(player.chkMicMute->palette().color(QPalette::Window), QColor(128, 0, 0));
+    EXPECT_TRUE(player.chkLinMute->isChecked());
+    EXPECT_EQ(player.chkLinMute->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(mixer->control(lineMute)->value, 0);
+
+    player.chkMicMute->setChecked(true);
+    EXPECT_EQ(mixer->control(micMute)->value, 0);
+    EXPECT_EQ(player.chkMicMute->palette().color(QPalette::Window), QColor(255, 0, 0));
+    player.chkLinMute->setChecked(false);
+    EXPECT_EQ(mixer->control(lineMute)->value, 1);
+    EXPECT_EQ(player.chkLinMute->palette().color(QPalette::Window), QColor(128, 0, 0));
+}
+
+// A missing mixer reports its inputs as not muted; the switches show that and write nowhere.
+TEST_F(StartupTest, WithoutAMixerTheSwitchesShowWhatItReports)
+{
+    mixer->present = false;
+    frmPlayer &player = windows->player();
+    EXPECT_TRUE(player.chkMicMute->isChecked());
+    EXPECT_TRUE(player.chkLinMute->isChecked());
+    player.chkMicMute->setChecked(false);
+    EXPECT_EQ(player.chkMicMute->palette().color(QPalette::Window), QColor(128, 0, 0));
+    EXPECT_TRUE(mixer->writes.empty());
+}
+
+TEST_F(StartupTest, LineUpWinsOverStoredPlaces)
+{
+    tunora::SaveSetting(musicApp(), QStringLiteral("Window"), QStringLiteral("Top"),
+                        QStringLiteral("3000"));
+    tunora::SaveSetting(timePriorityApp(), QStringLiteral("Window"), QStringLiteral("Left"),
+                        QStringLiteral("9000"));
+    frmPlayer &player = windows->player();
+    const int screen = tunora::screenHeightTwips(&player);
+    const tunora::WindowPlace music = tunora::windowPlace(&player);
+    const tunora::WindowPlace second = tunora::windowPlace(&windows->player2());
+    // Places are whole pixels of 15 twips.
+    EXPECT_NEAR(music.top, 100, 7);
+    EXPECT_NEAR(music.left, 100, 7);
+    EXPECT_NEAR(music.height, screen - 1000, 7);
+    EXPECT_NEAR(music.width, 6615, 7);
+    EXPECT_EQ(second.top, music.top);
+    EXPECT_EQ(second.left, music.left + music.width);
+    EXPECT_NEAR(second.height, screen - 4060, 7);
+}
+
+TEST_F(StartupTest, ExitAnsweredNoStoresEverythingAndKeepsRunning)
+{
+    frmPlayer &player = windows->player();
+    frmPlayer2 &player2 = windows->player2();
+    player.hscVolume->setValue(50);
+    player2.spinCutFirst->setValue(9);
+    QStringList asked;
+    tunora::setMessageBoxHandler([&](const tunora::MessageRequest &r) {
+        asked << r.title + QLatin1Char('|') + r.text;
+        EXPECT_EQ(r.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(r.icon, QMessageBox::NoIcon);
+        return QMessageBox::No;
+    });
+    int16_t Cancel = 0;
+    player2.Form_Unload(Cancel);
+    EXPECT_EQ(Cancel, 1);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Tunora Broadcast|Exit Program ?")});
+    EXPECT_EQ(programEnds, 0);
+    EXPECT_EQ(
+        tunora::GetSetting(musicApp(), QStringLiteral("BasicAudio"), QStringLiteral("Volume")),
+        QStringLiteral("50"));
+    EXPECT_EQ(tunora::GetSetting(timePriorityApp(), QStringLiteral("Trimming"),
+                                 QStringLiteral("CutFirst")),
+              QStringLiteral("9"));
+    EXPECT_EQ(tunora::GetSetting(timePriorityApp(), QStringLiteral("Settings"),
+                                 QStringLiteral("WaitSong")),
+              QStringLiteral("0"));
+
+    // The close event is refused the same way.
+    QCloseEvent event;
+    QApplication::sendEvent(&player, &event);
+    EXPECT_FALSE(event.isAccepted());
+    EXPECT_EQ(asked.size(), 2);
+}
+
+TEST_F(StartupTest, ExitAnsweredYesEndsTheProgram)
+{
+    frmPlayer &player = windows->player();
+    int questions = 0;
+    tunora::setMessageBoxHandler([&](const tunora::MessageRequest &) {
+        ++questions;
+        return QMessageBox::Yes;
+    });
+    QCloseEvent event;
+    QApplication::sendEvent(&player, &event);
+    EXPECT_TRUE(event.isAccepted());
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_EQ(questions, 1);
+}
+
+TEST_F(StartupTest, TimePriorityWindowAsksTheSameAndStoresAllThree)
+{
+    frmPlayer2 &player2 = windows->player2();
+    windows->player().hscVolume->setValue(33);
+    int questions = 0;
+    tunora::setMessageBoxHandler([&](const tunora::MessageRequest &) {
+        ++questions;
+        return QMessageBox::Yes;
+    });
+    QCloseEvent event;
+    QApplication::sendEvent(&player2, &event);
+    EXPECT_TRUE(event.isAccepted());
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_EQ(
+        tunora::GetSetting(musicApp(), QStringLiteral("BasicAudio"), QStringLiteral("Volume")),
+        QStringLiteral("33"));
+    // The timing window's settings went with them.
+    EXPECT_FALSE(tunora::GetSetting(QStringLiteral("Tunora Broadcast"), QStringLiteral("Options"),
+                                    QStringLiteral("PreloadTime"))
+                     .isEmpty());
+}
+
+TEST_F(StartupTest, OnlineHelpOpensThePageOnTheConfiguredHost)
+{
+    QStringList opened;
+    tunora::setUrlOpener([&](const QString &url) {
+        opened << url;
+        return false;
+    });
+    frmPlayer &player = windows->player();
+    tunora::SaveSetting(QStringLiteral("Tunora Broadcast"), QStringLiteral("Help"),
+                        QStringLiteral("WebSite"), QStringLiteral("help.example.org"));
+    player.mnuOnlineHelp_Click();
+    windows->player2().mnuHelp_Click();
+    EXPECT_EQ(opened,
+              QStringList(2, QStringLiteral(
+                                 "http://help.example.org/radio-automation-software-help.shtml")));
+
+    // The setting names a host only; anything else opens nothing.
+    for (const char *bad : {"evil.example/x?y=1", "file:///etc/passwd", "", "a b"}) {
+        tunora::SaveSetting(QStringLiteral("Tunora Broadcast"), QStringLiteral("Help"),
+                            QStringLiteral("WebSite"), QString::fromLatin1(bad));
+        player.mnuOnlineHelp_Click();
+    }
+    EXPECT_EQ(opened.size(), 2);
+}
+
+TEST_F(StartupTest, StringTableRoutineRenamesColumnsByTheirTags)
+{
+    frmPlayer &player = windows->player();
+    player.LoadResStrings(&player);
+    EXPECT_EQ(player.lstClipList->headerItem()->text(DeckWindow::ColGenre), QStringLiteral("Gen"));
+    EXPECT_EQ(player.lstClipList->headerItem()->text(DeckWindow::ColTitle),
+              QStringLiteral("Title"));
+    // No entry 11009: the column keeps its caption.
+    EXPECT_EQ(player.lstClipList->headerItem()->text(DeckWindow::ColTotLength),
+              QStringLiteral("TotLength"));
+    EXPECT_EQ(player.windowTitle(), QStringLiteral("Tunora Broadcast Music"));
+}
+
+TEST(CommandLine, JoinsArgumentsWithBlanks)
+{
+    EXPECT_EQ(tunora::commandLineText({}), QString());
+    EXPECT_EQ(tunora::commandLineText({QStringLiteral("a b.mp3")}), QStringLiteral("a b.mp3"));
+    EXPECT_EQ(tunora::commandLineText({QStringLiteral("x"), QStringLiteral("y")}),
+              QStringLiteral("x y"));
+}
+
+} // namespace
