@@ -244,10 +244,10 @@ bool GstMediaGraph::renderFile(const QString &path)
     g_free(uri);
 
     // The default panorama method mixes the channels; "simple" only attenuates one of them.
+    // It joins the pipeline at the first run: opening only to learn the length stays lean.
     if (GstElement *panorama = gst_element_factory_make("audiopanorama", nullptr)) {
         m_panorama = GST_ELEMENT(gst_object_ref_sink(panorama));
         gst_util_set_object_arg(G_OBJECT(m_panorama), "method", "simple");
-        g_object_set(m_playbin, "audio-filter", m_panorama, nullptr);
     }
 
     m_bus = gst_element_get_bus(m_playbin);
@@ -269,8 +269,15 @@ bool GstMediaGraph::renderFile(const QString &path)
 
 bool GstMediaGraph::startFromCue()
 {
+    // Joining the filter rebuilds the audio chain at the next preroll, which forgets the
+    // volume: give it back before anything sounds.
+    gdouble gain = 1.0;
+    g_object_get(m_playbin, "volume", &gain, nullptr);
+    if (m_panorama)
+        g_object_set(m_playbin, "audio-filter", m_panorama, nullptr);
     if (!preroll())
         return false;
+    g_object_set(m_playbin, "volume", gain, nullptr);
     if ((m_cuePosition != 0.0 || m_rate != 1.0) && !seekTo(m_cuePosition, m_rate))
         return false;
     m_started = true;

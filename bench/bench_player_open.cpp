@@ -1,0 +1,106 @@
+#include "platform/mediagraph/GstMediaGraph.h"
+#include "services/Player.h"
+#include "support/AudioFixtures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <gst/gst.h>
+
+namespace {
+
+namespace fixtures = tunora::test;
+
+struct Files
+{
+    QTemporaryDir dir;
+    QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    QString mp3 = dir.filePath(QStringLiteral("tone.mp3"));
+    QString plainMp3 = dir.filePath(QStringLiteral("plain.mp3"));
+
+    Files()
+    {
+        if (!fixtures::writeSineWav(wav, 2.0) || !fixtures::writeSineMp3(mp3, 2.0) ||
+            !fixtures::writeSineMp3(plainMp3, 2.0, fixtures::Mp3Header::None))
+            qFatal("cannot write the audio files (is lame installed?)");
+    }
+
+    const QString &byIndex(int64_t i) const { return i == 0 ? wav : i == 1 ? mp3 : plainMp3; }
+};
+
+const Files &files()
+{
+    static const Files made;
+    return made;
+}
+
+const char *label(int64_t i)
+{
+    return i == 0 ? "wav" : i == 1 ? "mp3" : "mp3 without Xing/Info";
+}
+
+GstElement *sameSink()
+{
+    const QByteArray description = qgetenv("TUNORA_AUDIO_SINK");
+    if (description.isEmpty())
+        return gst_element_factory_make("autoaudiosink", nullptr);
+    return gst_parse_bin_from_description(description.constData(), TRUE, nullptr);
+}
+
+// What GStreamer alone needs to learn a file's length: playbin to PAUSED and a duration query.
+void BM_BarePreroll(benchmark::State &state)
+{
+    const QByteArray local = QFile::encodeName(files().byIndex(state.range(0)));
+    gchar *uri = gst_filename_to_uri(local.constData(), nullptr);
+    bool known = true;
+    for (auto _ : state) {
+        GstElement *playbin = gst_element_factory_make("playbin", nullptr);
+        g_object_set(playbin, "uri", uri, "audio-sink", sameSink(), nullptr);
+        gst_element_set_state(playbin, GST_STATE_PAUSED);
+        GstBus *bus = gst_element_get_bus(playbin);
+        GstMessage *done = gst_bus_timed_pop_filtered(
+            bus, 5 * GST_SECOND, GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
+        if (done)
+            gst_message_unref(done);
+        gint64 duration = -1;
+        known = gst_element_query_duration(playbin, GST_FORMAT_TIME, &duration) && known;
+        benchmark::DoNotOptimize(duration);
+        gst_element_set_state(playbin, GST_STATE_NULL);
+        gst_object_unref(bus);
+        gst_object_unref(playbin);
+    }
+    g_free(uri);
+    state.SetLabel(std::string(label(state.range(0))) + (known ? "" : ", no duration"));
+}
+
+void BM_PlayerOpenFile(benchmark::State &state)
+{
+    const QString path = files().byIndex(state.range(0));
+    bool known = true;
+    for (auto _ : state) {
+        Player player;
+        player.setFileName(path);
+        known = player.OpenFile() == 0 && known;
+        benchmark::DoNotOptimize(player.Duration());
+    }
+    state.SetLabel(std::string(label(state.range(0))) + (known ? "" : ", failed"));
+}
+
+BENCHMARK(BM_BarePreroll)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerOpenFile)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    gst_init(&argc, &argv);
+    tunora::installGstMediaGraph();
+    files();
+    ::benchmark::Initialize(&argc, argv);
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
