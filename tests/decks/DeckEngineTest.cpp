@@ -107,6 +107,7 @@ TEST_F(DeckEngineTest, SongIsDueAtTransitionTimeBeforeItsEnd)
     frmPlayer &w = music();
     addRows(w, 3, 200);
     w.TransitionTime = 5;
+    w.TransitionLead = 0;
     w.btnPlay_Click();
     const size_t built = graphs.graphs().size();
 
