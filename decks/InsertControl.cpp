@@ -183,6 +183,13 @@ void frmPlayer2::cmdInsertNow_Click()
     // insert is dropped and the music goes on as it is.
     if (rowCount() == 0)
         return;
+    // A return fade still running would stop the new insert at its end while the insert
+    // fade leaves the music cued and paused: it gives way to the insert.
+    if (tmrTransition3->isActive()) {
+        tmrTransition3->stop();
+        GoingBackToMusic = 0;
+        DoingTransition = 0;
+    }
 
     if (CurrentStatus != 2) {
         btnStop_Click();

@@ -611,6 +611,35 @@ TEST_F(InsertControlTest, BackToMusicDuringTheInsertFadeEndsWithTheMusicAudible)
     }
 }
 
+// An insert started during the return fade must not be stopped by that fade's end while
+// the music waits paused.
+TEST_F(InsertControlTest, InsertNowDuringTheReturnFadeKeepsTheInsertOnAir)
+{
+    startMusic();
+    setUpInserts(2, 64);
+    frmPlayer2 &p = inserts();
+    p.cmdInsertNow_Click();
+    runFades();
+    p.cmdBackToMusic_Click();
+    for (int i = 0; i < 30; ++i)
+        p.tmrTransition3_Timer();
+
+    p.cmdInsertNow_Click();
+    EXPECT_FALSE(p.tmrTransition3->isActive());
+    EXPECT_EQ(p.GoingBackToMusic, 0);
+    runFades();
+    EXPECT_EQ(p.CurrentStatus, 1);
+    EXPECT_EQ(insertRun(), RunState::Running);
+    EXPECT_EQ(insertFader(), 21);
+    EXPECT_EQ(music().CurrentStatus, 2);
+    EXPECT_EQ(music().ItemPlaying, 3);
+
+    // The inserts still hand back to the music when they have run through.
+    p.cmdBackToMusic_Click();
+    runFades();
+    expectMusicAtItsLevel();
+}
+
 // --- On the GStreamer graph ---
 
 namespace {
