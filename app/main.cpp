@@ -1,6 +1,6 @@
 #include "app/Forms.h"
+#include "decks/Program.h"
 #include "decks/frmPlayer.h"
-#include "decks/frmPlayer2.h"
 #include "platform/mediagraph/GstMediaGraph.h"
 
 #include <QApplication>
@@ -10,10 +10,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tunora"));
     tunora::installGstMediaGraph();
+    tunora::setCommandLine(tunora::commandLineText(QApplication::arguments().mid(1)));
 
     Forms windows;
-    frmPlayer &player = windows.player();
-    windows.player2().show();
-    player.show();
+    // The music window's start-up brings up the whole program, the other two main windows
+    // included; it shows itself last.
+    windows.player().show();
     return QApplication::exec();
 }
