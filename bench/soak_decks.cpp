@@ -94,11 +94,16 @@ int main(int argc, char *argv[])
         QElapsedTimer clock;
         clock.start();
         Usage base;
+        long lastPrinted = -1;
         w.btnPlay_Click();
         while (handovers < target + warmUp) {
             if (handovers == warmUp && base.rssKb == 0) {
                 base = usage();
                 print("warmed up", handovers, base);
+                lastPrinted = handovers;
+            } else if (handovers > warmUp && handovers % 500 == 0 && handovers != lastPrinted) {
+                print("", handovers, usage());
+                lastPrinted = handovers;
             }
             // Let the transition timer and the pipelines' messages run between ticks.
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
