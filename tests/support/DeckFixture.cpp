@@ -2,6 +2,7 @@
 
 #include "decks/DeckWindow.h"
 #include "decks/RandomDraw.h"
+#include "platform/mixerdevice/MemoryMixerDevice.h"
 #include "platform/settingsstore/SettingsStore.h"
 
 #include <QFileInfo>
@@ -12,6 +13,13 @@ DeckFixture::DeckFixture()
 {
     tunora::setSettingsFolder(dir.path());
     tunora::setRandomDraw({});
+    // The music window's mixer: no device unless a test declares one, so no test touches
+    // the machine's sound card.
+    tunora::setMixerDeviceFactory([] {
+        auto state = std::make_shared<tunora::MemoryMixerState>();
+        state->present = false;
+        return std::make_unique<tunora::MemoryMixerDevice>(state);
+    });
     windows = std::make_unique<Forms>();
 }
 
@@ -19,6 +27,7 @@ DeckFixture::~DeckFixture()
 {
     windows.reset();
     tunora::setRandomDraw({});
+    tunora::setMixerDeviceFactory({});
 }
 
 QTreeWidgetItem *DeckFixture::addRow(DeckWindow &window, const QString &path, double seconds)
