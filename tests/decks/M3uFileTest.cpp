@@ -1,5 +1,8 @@
 #include "decks/M3uFile.h"
 
+#include "support/FileSizeLimit.h"
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -193,6 +196,26 @@ TEST(M3uFileTest, ReadOnlyFileIsNotReplaced)
         GTEST_SKIP() << "running with rights that ignore file permissions";
     EXPECT_FALSE(M3uFile::save(path, {QStringLiteral("/new.mp3")}));
     EXPECT_EQ(readBytes(path), old);
+}
+
+TEST(M3uFileTest, FullDiskLeavesTheOldFileAndReportsIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("full.m3u"));
+    const QByteArray old("/old.mp3\r\n");
+    ASSERT_TRUE(writeBytes(path, old));
+    QStringList paths;
+    for (int i = 0; i < 500; ++i)
+        paths << QStringLiteral("/music/a rather long folder name/song %1.mp3").arg(i);
+    bool saved = true;
+    {
+        FileSizeLimit full(4096);
+        ASSERT_TRUE(full.active());
+        saved = M3uFile::save(path, paths);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("full.m3u")});
 }
 
 TEST(M3uFileTest, RandomListsSurviveSaveAndRead)

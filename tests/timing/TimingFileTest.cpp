@@ -1,4 +1,5 @@
 #include "timing/TimingFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,6 +138,31 @@ TEST(TimingFile, FailedWriteLeavesOldFileIntact)
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!failed)
         GTEST_SKIP() << "running with permissions that ignore a read-only folder";
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(path), old);
+}
+
+TEST(TimingFile, FullDiskLeavesOldFileIntact)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("full.tmg"));
+    QString error;
+    ASSERT_TRUE(TimingFile::write(
+        path, {{QStringLiteral("12:00:00"), QStringLiteral("a"), QStringLiteral("Ads")}}, error));
+    const QByteArray old = readAll(path);
+
+    QList<TimingEvent> events;
+    for (int i = 0; i < 300; ++i)
+        events.append({QStringLiteral("13:00:00"),
+                       QStringLiteral("/lists/a rather long folder name/list %1.m3u").arg(i),
+                       QStringLiteral("Music")});
+    bool written = true;
+    {
+        FileSizeLimit full(4096);
+        ASSERT_TRUE(full.active());
+        written = TimingFile::write(path, events, error);
+    }
+    EXPECT_FALSE(written);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readAll(path), old);
 }
