@@ -1,0 +1,237 @@
+// The transition options, the transition tick, the master level and deck faders, the
+// position slider and the hidden pitch and balance sliders of both deck windows.
+#include "decks/DeckWindow.h"
+#include "decks/TransitionPictures.h"
+#include "decks/TransitionSteps.h"
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+using namespace tunora;
+
+namespace {
+
+bool fitsInt32(int64_t value)
+{
+    return value >= std::numeric_limits<int32_t>::min() &&
+           value <= std::numeric_limits<int32_t>::max();
+}
+
+} // namespace
+
+void DeckWindow::setUpTransitionPictures()
+{
+    // The picture carries its own selection mark, so the button's indicator is hidden.
+    for (int i = 0; i < int(optTransition.size()); ++i) {
+        QRadioButton *button = optTransition[i];
+        button->setText(QString());
+        button->setStyleSheet(
+            QStringLiteral("QRadioButton::indicator { width: 0px; height: 0px; }"));
+        button->setIconSize(kTransitionPictureSize);
+        button->setIcon(QIcon(QPixmap::fromImage(transitionPicture(i, button->isChecked()))));
+        connect(button, &QRadioButton::toggled, this, [button, i](bool checked) {
+            button->setIcon(QIcon(QPixmap::fromImage(transitionPicture(i, checked))));
+        });
+    }
+}
+
+void DeckWindow::optTransition_Click(int Index)
+{
+    TransitionType = static_cast<int16_t>(Index);
+}
+
+void DeckWindow::spinTransitionTime_Change()
+{
+    TransitionTime = spinTransitionTime->value();
+    lblTransitionTime->setText(QString::number(TransitionTime));
+}
+
+void DeckWindow::spinCutFirst_Change()
+{
+    CutFirst = spinCutFirst->value();
+    lblCutFirst->setText(QString::number(CutFirst));
+}
+
+void DeckWindow::spinCutLast_Change()
+{
+    CutLast = spinCutLast->value();
+    lblCutLast->setText(QString::number(CutLast));
+}
+
+void DeckWindow::setTransitionTime(int seconds)
+{
+    const int value =
+        std::clamp(seconds, spinTransitionTime->minimum(), spinTransitionTime->maximum());
+    TransitionTime = value;
+    if (spinTransitionTime->value() == value)
+        spinTransitionTime_Change();
+    else
+        spinTransitionTime->setValue(value);
+}
+
+void DeckWindow::setTransitionType(int kind)
+{
+    // A kind with no button keeps the button that is selected.
+    int index = kind;
+    if (index < 0 || index >= int(optTransition.size())) {
+        index = 0;
+        for (int i = 0; i < int(optTransition.size()); ++i)
+            if (optTransition[i]->isChecked())
+                index = i;
+    }
+    TransitionType = static_cast<int16_t>(index);
+    if (optTransition[index]->isChecked())
+        optTransition_Click(index);
+    else
+        optTransition[index]->setChecked(true);
+}
+
+void frmPlayer::spinTransitionTime_Change()
+{
+    DeckWindow::spinTransitionTime_Change();
+    TransitionLead = transitionLeadFor(TransitionTime, TransitionType);
+}
+
+// In the time-priority window a transition time of 0 is a cut, and a cut is the only kind
+// that goes with it.
+void frmPlayer2::spinTransitionTime_Change()
+{
+    DeckWindow::spinTransitionTime_Change();
+    if (TransitionTime == 0)
+        optTransition[Cut]->setChecked(true);
+}
+
+void frmPlayer2::optTransition_Click(int Index)
+{
+    DeckWindow::optTransition_Click(Index);
+    if (Index != Cut && TransitionTime == 0)
+        spinTransitionTime->setValue(1);
+}
+
+void DeckWindow::tmrTransition_Timer()
+{
+    if (DoingTransition < std::numeric_limits<int16_t>::max())
+        ++DoingTransition;
+    const int step = DoingTransition;
+    const int incoming = ChannelPlaying & 1;
+    const int outgoing = (1 - ChannelPlaying) & 1;
+
+    const TransitionStep next =
+        transitionStep(TransitionType, step, hscVolume->value(), hscVolume->maximum());
+    if (next.ends) {
+        DoingTransition = 0;
+        tmrTransition->stop();
+        if (Players[outgoing])
+            Players[outgoing]->StopFile();
+        return;
+    }
+    for (int i = 0; i < next.count; ++i) {
+        const TransitionAction &action = next.actions[i];
+        switch (action.what) {
+        case TransitionAction::What::SetIn:
+            vscVolume[incoming]->setValue(action.value);
+            break;
+        case TransitionAction::What::SetOut:
+            vscVolume[outgoing]->setValue(action.value);
+            break;
+        case TransitionAction::What::ApplyMasterLevel:
+            hscVolume_Change();
+            break;
+        case TransitionAction::What::StopOutgoing:
+            if (Players[outgoing])
+                Players[outgoing]->StopFile();
+            break;
+        }
+    }
+}
+
+void DeckWindow::hscVolume_Change()
+{
+    const int maximum = hscVolume->maximum();
+    const int position = maximum - hscVolume->value();
+    vscVolume[ChannelPlaying & 1]->setValue(position);
+    const int percent = masterPercent(maximum - position, maximum);
+    lblMasterVolume->setText(QString::number(percent) + QLatin1Char('%'));
+    prgMasterVolume->setValue(percent);
+}
+
+void DeckWindow::hscVolume_Scroll()
+{
+    hscVolume_Change();
+}
+
+void DeckWindow::vscVolume_Change(int Index)
+{
+    if (Index < 0 || Index > 1)
+        return;
+    const int position = vscVolume[Index]->value();
+    const int percent = deckPercent(position, vscVolume[Index]->maximum());
+    if (Players[Index])
+        Players[Index]->setVolume(faderVolume(position));
+    lblVolume[Index]->setText(QString::number(percent));
+    prgVolume[Index]->setValue(percent);
+}
+
+void DeckWindow::hscPosition_Change()
+{
+    const int value = hscPosition->value();
+    prgPosition->setValue(positionPercent(value, hscPosition->maximum()));
+    lblPosition->setText(SegToMin(double(value)));
+    const int64_t left = int64_t(EndPos) - StartPos - value - timeLeftLead();
+    if (fitsInt32(left))
+        lblTimeLeft->setText(SegToMin(double(left)));
+    if (PositionUpdating != 1) {
+        const int64_t target = int64_t(value) + StartPos;
+        if (Player *player = currentPlayer(); player && fitsInt32(target))
+            player->setPosition(static_cast<int32_t>(target));
+    }
+}
+
+void DeckWindow::hscPosition_Scroll()
+{
+    hscPosition_Change();
+}
+
+namespace {
+
+QString pitchText(int value)
+{
+    return QLocale().toString(double(value) / 100.0, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+void DeckWindow::hscPitch_Change()
+{
+    const double rate = double(hscPitch->value()) / 100.0;
+    if (Player *player = currentPlayer())
+        player->setPitch(rate);
+    lblPitch->setText(pitchText(hscPitch->value()));
+}
+
+void DeckWindow::hscPitch_Scroll()
+{
+    lblPitch->setText(pitchText(hscPitch->value()));
+}
+
+void DeckWindow::hscBalance_Change()
+{
+    if (Player *player = currentPlayer())
+        player->setBalance(hscBalance->value());
+    lblBalance->setText(QString::number(hscBalance->value()));
+}
+
+void DeckWindow::hscBalance_Scroll()
+{
+    hscBalance_Change();
+}
