@@ -15,9 +15,9 @@ namespace tunora {
 
 namespace {
 
-// playbin's GstPlayFlags are private to the plugin: audio only, volume in software.
+// playbin's GstPlayFlags are private to the plugin. Audio only; the volume is our own
+// element, as playbin's soft volume leaks one element per pipeline in GStreamer 1.22.
 constexpr guint playFlagAudio = 1u << 1;
-constexpr guint playFlagSoftVolume = 1u << 4;
 
 bool gstReady()
 {
@@ -166,10 +166,12 @@ void GstMediaGraph::release()
         gst_object_unref(m_playbin);
         m_playbin = nullptr;
     }
-    if (m_panorama) {
-        gst_object_unref(m_panorama);
-        m_panorama = nullptr;
+    if (m_filter) {
+        gst_object_unref(m_filter);
+        m_filter = nullptr;
     }
+    m_volume = nullptr;
+    m_panorama = nullptr;
     if (m_bus) {
         gst_bus_set_sync_handler(m_bus, nullptr, nullptr, nullptr);
         gst_object_unref(m_bus);
@@ -239,15 +241,11 @@ bool GstMediaGraph::renderFile(const QString &path)
         return false;
     }
     gst_object_ref_sink(m_playbin);
-    g_object_set(m_playbin, "uri", uri, "flags", playFlagAudio | playFlagSoftVolume, "audio-sink",
-                 sink, nullptr);
+    g_object_set(m_playbin, "uri", uri, "flags", playFlagAudio, "audio-sink", sink, nullptr);
     g_free(uri);
-
-    // The default panorama method mixes the channels; "simple" only attenuates one of them.
-    // It joins the pipeline at the first run: opening only to learn the length stays lean.
-    if (GstElement *panorama = gst_element_factory_make("audiopanorama", nullptr)) {
-        m_panorama = GST_ELEMENT(gst_object_ref_sink(panorama));
-        gst_util_set_object_arg(G_OBJECT(m_panorama), "method", "simple");
+    if (!makeFilter()) {
+        release();
+        return false;
     }
 
     m_bus = gst_element_get_bus(m_playbin);
@@ -267,17 +265,38 @@ bool GstMediaGraph::renderFile(const QString &path)
     return m_duration.has_value();
 }
 
+bool GstMediaGraph::makeFilter()
+{
+    m_volume = gst_element_factory_make("volume", nullptr);
+    if (!m_volume)
+        return false;
+    m_filter = GST_ELEMENT(gst_object_ref_sink(gst_bin_new(nullptr)));
+    gst_bin_add(GST_BIN(m_filter), m_volume);
+    GstElement *last = m_volume;
+    // The default panorama method mixes the channels; "simple" only attenuates one of them.
+    m_panorama = gst_element_factory_make("audiopanorama", nullptr);
+    if (m_panorama) {
+        gst_util_set_object_arg(G_OBJECT(m_panorama), "method", "simple");
+        gst_bin_add(GST_BIN(m_filter), m_panorama);
+        if (!gst_element_link(m_volume, m_panorama))
+            return false;
+        last = m_panorama;
+    }
+    GstPad *sinkPad = gst_element_get_static_pad(m_volume, "sink");
+    GstPad *srcPad = gst_element_get_static_pad(last, "src");
+    const bool ghosted = gst_element_add_pad(m_filter, gst_ghost_pad_new("sink", sinkPad)) &&
+                         gst_element_add_pad(m_filter, gst_ghost_pad_new("src", srcPad));
+    gst_object_unref(sinkPad);
+    gst_object_unref(srcPad);
+    return ghosted;
+}
+
 bool GstMediaGraph::startFromCue()
 {
-    // Joining the filter rebuilds the audio chain at the next preroll, which forgets the
-    // volume: give it back before anything sounds.
-    gdouble gain = 1.0;
-    g_object_get(m_playbin, "volume", &gain, nullptr);
-    if (m_panorama)
-        g_object_set(m_playbin, "audio-filter", m_panorama, nullptr);
+    // The filter joins at the first run, so an open that only learns the length stays lean.
+    g_object_set(m_playbin, "audio-filter", m_filter, nullptr);
     if (!preroll())
         return false;
-    g_object_set(m_playbin, "volume", gain, nullptr);
     if ((m_cuePosition != 0.0 || m_rate != 1.0) && !seekTo(m_cuePosition, m_rate))
         return false;
     m_started = true;
@@ -382,7 +401,7 @@ std::optional<int32_t> GstMediaGraph::volume()
     if (!m_playbin)
         return std::nullopt;
     gdouble gain = 0;
-    g_object_get(m_playbin, "volume", &gain, nullptr);
+    g_object_get(m_volume, "volume", &gain, nullptr);
     if (gain <= 0)
         return -10000;
     const double hundredths = std::round(2000.0 * std::log10(gain));
@@ -394,7 +413,7 @@ bool GstMediaGraph::setVolume(int32_t hundredthsDb)
     if (!m_playbin || hundredthsDb > 0 || hundredthsDb < -10000)
         return false;
     const double gain = hundredthsDb == -10000 ? 0.0 : std::pow(10.0, hundredthsDb / 2000.0);
-    g_object_set(m_playbin, "volume", gain, nullptr);
+    g_object_set(m_volume, "volume", gain, nullptr);
     return true;
 }
 

@@ -45,6 +45,7 @@ private:
         TimedOut
     };
 
+    bool makeFilter();
     bool preroll();
     bool startFromCue();
     WaitResult waitAsyncDone(std::chrono::milliseconds bound);
@@ -53,7 +54,9 @@ private:
     void release();
 
     GstElement *m_playbin = nullptr;
-    GstElement *m_panorama = nullptr;
+    GstElement *m_filter = nullptr;   // volume ! audiopanorama, owned
+    GstElement *m_volume = nullptr;   // inside m_filter
+    GstElement *m_panorama = nullptr; // inside m_filter; absent without the plugin
     GstBus *m_bus = nullptr;
     QString m_path;
     std::optional<double> m_duration;
