@@ -219,7 +219,6 @@ bool GstMediaGraph::preroll()
 bool GstMediaGraph::renderFile(const QString &path)
 {
     release();
-    m_path = path;
     if (!gstReady())
         return false;
 

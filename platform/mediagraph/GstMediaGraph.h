@@ -58,7 +58,6 @@ private:
     GstElement *m_volume = nullptr;   // inside m_filter
     GstElement *m_panorama = nullptr; // inside m_filter; absent without the plugin
     GstBus *m_bus = nullptr;
-    QString m_path;
     std::optional<double> m_duration;
     // Until the first run the pipeline rests in READY and these wait to be applied: a sink
     // left prerolled for long before its first run starts sounding late.
