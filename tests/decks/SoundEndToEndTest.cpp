@@ -1,0 +1,271 @@
+// Two songs cross-faded through the real GStreamer graph into a private sound server,
+// recorded from the server and checked by ear, so to speak: tone by tone over time.
+#include "decks/TransitionSteps.h"
+#include "decks/frmPlayer.h"
+#include "platform/mediagraph/GstMediaGraph.h"
+#include "support/AudioFixtures.h"
+#include "support/DeckFixture.h"
+#include "support/PulseServer.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+using namespace tunora;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr double kFirstTone = 440.0;
+constexpr double kSecondTone = 660.0;
+constexpr double kWindowSeconds = 0.05; // 2205 samples: both tones fall on whole bins
+constexpr double kWavAmplitude = 12000.0 / 32768.0;
+
+// Amplitude of one frequency in a block of samples (Goertzel).
+double toneAmplitude(const std::vector<double> &samples, size_t from, size_t count, double hz)
+{
+    const double w = 2.0 * std::numbers::pi * hz / kRate;
+    const double coeff = 2.0 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < from + count; ++i) {
+        const double s0 = samples[i] + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return 2.0 * std::sqrt(std::max(power, 0.0)) / double(count);
+}
+
+std::vector<double> medianOfThree(const std::vector<double> &v)
+{
+    std::vector<double> out = v;
+    for (size_t k = 1; k + 1 < v.size(); ++k)
+        out[k] = std::max(std::min(v[k - 1], v[k]), std::min(std::max(v[k - 1], v[k]), v[k + 1]));
+    return out;
+}
+
+double median(const std::vector<double> &v, size_t from, size_t to)
+{
+    std::vector<double> part(v.begin() + from, v.begin() + std::min(to, v.size()));
+    if (part.empty())
+        return 0.0;
+    std::nth_element(part.begin(), part.begin() + part.size() / 2, part.end());
+    return part[part.size() / 2];
+}
+
+// The left channel of a raw 16-bit stereo recording, in full-scale units.
+std::vector<double> readLeftChannel(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<double> left;
+    left.reserve(bytes.size() / 4);
+    for (qsizetype i = 0; i + 3 < bytes.size(); i += 4) {
+        const int16_t v = int16_t(uint16_t(uchar(bytes[i])) | uint16_t(uchar(bytes[i + 1])) << 8);
+        left.push_back(v / 32768.0);
+    }
+    return left;
+}
+
+// A client tool of the sound server, run in the background and stopped by its process id.
+class Client
+{
+public:
+    Client(const test::PulseServer &server, const QString &program, const QStringList &arguments,
+           const QString &input, const QString &output)
+    {
+        m_process.setProcessEnvironment(server.environment());
+        if (!input.isEmpty())
+            m_process.setStandardInputFile(input);
+        if (!output.isEmpty())
+            m_process.setStandardOutputFile(output);
+        m_process.start(program, arguments);
+        m_started = m_process.waitForStarted(5000);
+    }
+    ~Client() { stop(); }
+    bool started() const { return m_started && m_process.state() == QProcess::Running; }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
+private:
+    QProcess m_process;
+    bool m_started = false;
+};
+
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop, timers included, until the condition holds or the time is up.
+bool runEventsUntil(const std::function<bool()> &condition, int ms)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
+
+class SoundEndToEndTest : public DeckFixture
+{
+};
+
+TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
+{
+    for (const char *tool : {"parec", "pacat"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed, so nothing can be recorded";
+    test::PulseServer server;
+    if (!server.start())
+        GTEST_SKIP() << "no sound server could be started: "
+                     << server.notAvailableReason().toStdString();
+
+    const QString first = dir.filePath("first.wav");
+    const QString second = dir.filePath("second.wav");
+    ASSERT_TRUE(test::writeSineWav(first, 4.0, kRate, 2, kFirstTone));
+    ASSERT_TRUE(test::writeSineWav(second, 8.0, kRate, 2, kSecondTone));
+
+    const QByteArray savedSink = qgetenv("TUNORA_AUDIO_SINK");
+    qputenv("TUNORA_AUDIO_SINK",
+            QStringLiteral("pulsesink server=%1 device=rec").arg(server.serverAddress()).toUtf8());
+    installGstMediaGraph();
+
+    const QString recording = dir.filePath("rec.raw");
+    {
+        // Without a stream playing, the null sink's monitor drops the silent stretches.
+        Client silence(server, "pacat",
+                       {"--playback", "--raw", "--device=rec", "--format=s16le", "--rate=44100",
+                        "--channels=2"},
+                       "/dev/zero", QString());
+        Client recorder(server, "parec",
+                        {"--record", "--raw", "--device=rec.monitor", "--format=s16le",
+                         "--rate=44100", "--channels=2", "--latency-msec=20"},
+                        QString(), recording);
+        ASSERT_TRUE(silence.started());
+        ASSERT_TRUE(recorder.started());
+        runEventsFor(300);
+
+        frmPlayer &w = windows->player();
+        for (const QString &path : {first, second}) {
+            auto *item = new QTreeWidgetItem(w.lstClipList);
+            item->setText(DeckWindow::ColTitle, QFileInfo(path).completeBaseName());
+            item->setText(DeckWindow::ColLocation, path);
+        }
+        w.hscVolume->setValue(64);
+        w.setTransitionTime(1);
+        w.setTransitionType(CrossDissolve);
+        w.btnPlay_Click();
+        // The first song fades in and plays to its change point a second before its end;
+        // then the hand-over, and the second song plays on well past the cross-fade.
+        ASSERT_TRUE(runEventsUntil([&] { return w.ItemPlaying == 2; }, 10000))
+            << "the first song was never handed over";
+        runEventsFor(4000);
+        EXPECT_EQ(w.ItemPlaying, 2);
+        w.btnStop_Click();
+        runEventsFor(200);
+        recorder.stop();
+        silence.stop();
+    }
+    qputenv("TUNORA_AUDIO_SINK", savedSink);
+
+    const std::vector<double> left = readLeftChannel(recording);
+    ASSERT_GT(left.size(), size_t(kRate * 5)) << "the recording is too short";
+
+    // Times are counted from the first sound: the recording does not start on the clock.
+    size_t onset = 0;
+    while (onset < left.size() && std::abs(left[onset]) < 0.002)
+        ++onset;
+    ASSERT_LT(onset, left.size()) << "nothing was heard";
+
+    const size_t window = size_t(kWindowSeconds * kRate);
+    std::vector<double> a, b;
+    for (size_t at = onset; at + window <= left.size(); at += window) {
+        a.push_back(toneAmplitude(left, at, window, kFirstTone));
+        b.push_back(toneAmplitude(left, at, window, kSecondTone));
+    }
+    // A single window lost to a busy machine must not read as a fade.
+    const std::vector<double> rawB = b;
+    a = medianOfThree(a);
+    b = medianOfThree(b);
+    const auto index = [](double seconds) { return size_t(seconds / kWindowSeconds); };
+    const double target = kWavAmplitude * std::pow(10.0, faderVolume(21) / 2000.0);
+
+    // The first song fades in and then plays at the master level alone.
+    size_t reached = 0;
+    while (reached < a.size() && a[reached] < 0.9 * target)
+        ++reached;
+    ASSERT_LT(reached, a.size()) << "the first tone never reached the master level";
+    const double steadyA = median(a, reached, reached + index(0.6));
+    EXPECT_NEAR(steadyA, target, 0.12 * target);
+
+    // The hand-over: the first tone starts to fall, after a while at its level and before
+    // the end of its four seconds.
+    size_t fall = reached;
+    while (fall < a.size() && a[fall] > 0.8 * steadyA)
+        ++fall;
+    ASSERT_LT(fall, a.size()) << "the first tone never fell";
+    EXPECT_GE(fall - reached, index(0.5));
+    EXPECT_LE(fall * kWindowSeconds, 4.5);
+    for (size_t k = reached; k < fall; ++k)
+        EXPECT_LT(b[k], 0.02 * target) << "second tone before the hand-over at window " << k;
+
+    // Across the transition the first tone only falls and the second only rises.
+    const size_t end = std::min(a.size() - 1, fall + index(1.4));
+    for (size_t k = fall > 2 ? fall - 2 : 0; k < end; ++k) {
+        EXPECT_LE(a[k + 1], a[k] * 1.15 + 0.003) << "first tone rose at window " << k;
+        EXPECT_GE(b[k + 1], b[k] * 0.85 - 0.003) << "second tone fell at window " << k;
+    }
+    // Nor does the second sound early, ahead of its fader, even for a moment.
+    for (size_t k = fall > 10 ? fall - 10 : 0; k < end; ++k)
+        EXPECT_LE(rawB[k], b[std::min(k + 2, b.size() - 1)] * 1.3 + 0.005)
+            << "burst of the second tone at window " << k;
+    // When the second comes up the first is still heard: the songs overlap, as a cross-fade
+    // does, rather than one stopping before the other starts.
+    size_t up = fall;
+    while (up < b.size() && b[up] < 0.05 * target)
+        ++up;
+    ASSERT_LT(up, b.size()) << "the second tone never came up";
+    EXPECT_GT(a[up], 0.02 * target) << "no overlap at window " << up;
+    // The second reaches half its level within the transition's second or so.
+    size_t half = fall;
+    while (half < b.size() && b[half] < 0.5 * target)
+        ++half;
+    EXPECT_LE((half - fall) * kWindowSeconds, 1.4);
+
+    // Afterwards the second tone plays alone, at the master level's gain.
+    ASSERT_GT(a.size(), fall + index(2.4));
+    EXPECT_NEAR(median(b, fall + index(1.6), fall + index(2.4)), target, 0.12 * target);
+    for (size_t k = fall + index(1.6); k < fall + index(2.4); ++k) {
+        EXPECT_LT(a[k], 0.03 * target) << "first tone still heard at window " << k;
+        EXPECT_GT(b[k], 0.75 * target) << "second tone at window " << k;
+    }
+}
+
+} // namespace
