@@ -86,10 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
 
-    // The first byte says whether to pad, and by how much less than a whole chunk.
+    // The first byte says whether to pad (one input in eight: padded ones are slow), and by
+    // how much less than a whole chunk; and whether the round trip goes through save(),
+    // which syncs the file to disk and so is kept to one input in four.
     QByteArray bytes(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
-    if (data[0] & 1)
-        bytes.prepend(QByteArray(kChunk - ((data[0] >> 1) & 7), 'x'));
+    if ((data[0] & 7) == 1)
+        bytes.prepend(QByteArray(kChunk - ((data[0] >> 3) & 7), 'x'));
+    const bool throughSave = (data[0] & 0xc0) == 0xc0;
 
     const QString listName = dir.filePath(QStringLiteral("input.m3u"));
     writeFile(listName, bytes);
@@ -98,14 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(lines.size() >= lineEnds);
     FUZZ_CHECK(lines == referenceLines(bytes));
 
-    // Any paths without CR come back as saved; a lone LF is part of a path.
+    // Any paths without CR come back as written; a lone LF is part of a path.
     const QStringList paths = QString::fromUtf8(bytes).split(u'\r');
+    const QByteArray encoded = tunora::M3uFile::encode(paths);
     const QString savedName = dir.filePath(QStringLiteral("saved.m3u"));
-    QString error;
-    FUZZ_CHECK(tunora::M3uFile::save(savedName, paths, &error));
-    const QByteArray saved = readFile(savedName);
-    FUZZ_CHECK(saved == tunora::M3uFile::encode(paths));
-    FUZZ_CHECK(readLines(savedName, saved.size(), paths.size()) == withoutLeadingBom(paths));
+    if (throughSave) {
+        QString error;
+        FUZZ_CHECK(tunora::M3uFile::save(savedName, paths, &error));
+        FUZZ_CHECK(readFile(savedName) == encoded);
+    } else {
+        writeFile(savedName, encoded);
+    }
+    FUZZ_CHECK(readLines(savedName, encoded.size(), paths.size()) == withoutLeadingBom(paths));
     return 0;
 }
 
@@ -115,6 +122,7 @@ tunora::fuzz::Corpus tunora::fuzz::corpus()
     corpus.seeds = {
         seed(0, ""),
         seed(0, "a.mp3\r\nb.mp3\r\n"),
+        seed(0xc0, "saved.mp3\r\n\xef\xbb\xbfsecond.mp3\nstill second\r\n"),
         seed(0, "#EXTM3U\r\n#EXTINF:123,Artist - Title\r\n/music/a b.mp3\r\n"),
         seed(0, "one\rtwo\nstill two\r\n\r\nlast"),
         seed(0, "\xef\xbb\xbf/music/\xc3\xa9t\xc3\xa9.mp3\r\n"),
@@ -123,9 +131,9 @@ tunora::fuzz::Corpus tunora::fuzz::corpus()
         // Across the chunk boundary: CR LF whole after it, CR as the chunk's last byte,
         // CR LF split by it.
         seed(1, "\r\nnext.mp3\r\n"),
-        seed(3, "\r\nnext.mp3\r\n"),
-        seed(5, "a\r\nb\r"),
-        seed(3, "\r"),
+        seed(1 | 1 << 3, "\r\nnext.mp3\r\n"),
+        seed(1 | 2 << 3, "a\r\nb\r"),
+        seed(1 | 1 << 3, "\r"),
     };
     corpus.tokens = {"\r",       "\n",           "\r\n", "#",
                      "#EXTM3U",  "#EXTINF:-1,",  "/",    ".mp3",
