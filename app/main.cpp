@@ -2,6 +2,7 @@
 #include "decks/Program.h"
 #include "decks/frmPlayer.h"
 #include "platform/mediagraph/GstMediaGraph.h"
+#include "platform/shell/ApplicationFont.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tunora"));
+    tunora::setApplicationFont();
     tunora::installGstMediaGraph();
     tunora::setCommandLine(tunora::commandLineText(QApplication::arguments().mid(1)));
 

@@ -62,6 +62,9 @@ void frmPlayer::createStartupControls()
         auto *box = new QCheckBox(caption, Picture1);
         box->setGeometry(tunora::twipsRect(left, 1875, 735, 255));
         box->setToolTip(tip);
+        // Filled with its Window colour, which the click handler sets; a check box would
+        // otherwise fill with the button colour behind its white caption.
+        box->setBackgroundRole(QPalette::Window);
         box->setAutoFillBackground(true);
         colourSwitch(box);
         return box;

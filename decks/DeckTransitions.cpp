@@ -36,7 +36,8 @@ void DeckWindow::setUpTransitionPictures()
         QRadioButton *button = optTransition[i];
         button->setText(QString());
         button->setStyleSheet(
-            QStringLiteral("QRadioButton::indicator { width: 0px; height: 0px; }"));
+            QStringLiteral("QRadioButton { spacing: 0px; }"
+                           "QRadioButton::indicator { width: 0px; height: 0px; border: none; }"));
         button->setIconSize(kTransitionPictureSize);
         button->setIcon(QIcon(QPixmap::fromImage(transitionPicture(i, button->isChecked()))));
         connect(button, &QRadioButton::toggled, this, [button, i](bool checked) {

@@ -4,8 +4,10 @@
 #include "decks/Twips.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -40,9 +43,14 @@ T *place(T *control, QWidget *parent, int left, int top, int width, int height)
     return control;
 }
 
+// Captions start at the top left and break between words where the box is too narrow,
+// as the design draws them ("Seconds of each Song" takes two lines).
 QLabel *label(QWidget *parent, const QString &caption, int left, int top, int width, int height)
 {
-    return place(new QLabel(caption), parent, left, top, width, height);
+    auto *l = place(new QLabel(caption), parent, left, top, width, height);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setWordWrap(true);
+    return l;
 }
 
 QSlider *slider(Qt::Orientation orientation, int min, int max, int value)
@@ -63,6 +71,21 @@ QProgressBar *bar()
     return b;
 }
 
+// The standard colours, each set explicitly so that none is taken over from the panel.
+QPalette ownStandardPalette(const QWidget *widget)
+{
+    const QPalette standard = QApplication::palette(widget);
+    QPalette own;
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            if (r != QPalette::NoRole)
+                own.setBrush(g, r, standard.brush(g, r));
+        }
+    return own;
+}
+
 QSpinBox *spinner(int min, int max, int value)
 {
     auto *s = new QSpinBox;
@@ -70,8 +93,37 @@ QSpinBox *spinner(int min, int max, int value)
     s->setValue(value);
     s->setSingleStep(1);
     s->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    // Only the arrows show at the design width; the label beside it shows the value. The
+    // panel's white-on-black colours would hide the arrows, so it keeps the standard ones.
+    s->setPalette(ownStandardPalette(s));
     return s;
 }
+
+// Widens a button whose caption outgrows its design width and gives it that width back for
+// a short caption. A caption change posts a layout request to the button's parent.
+class CaptionFit : public QObject
+{
+public:
+    explicit CaptionFit(QPushButton *button)
+        : QObject(button), button(button), designWidth(button->width())
+    {
+        button->parentWidget()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
+            const QString caption = QString(button->text()).remove(QLatin1Char('&'));
+            const int needed = button->fontMetrics().horizontalAdvance(caption) + 8;
+            button->resize(std::max(designWidth, needed), button->height());
+        }
+        return false;
+    }
+
+private:
+    QPushButton *button;
+    int designWidth;
+};
 
 QString twoDigits(int64_t value)
 {
@@ -202,6 +254,7 @@ void DeckWindow::createControls(const DeckDesign &design)
     optTransition[1]->setChecked(true);
 
     cmdShowOptions = place(new QPushButton(QStringLiteral(">>")), p, 120, 3825, 375, 195);
+    new CaptionFit(cmdShowOptions);
 
     cmbOutputDevices = place(new QComboBox, p, 0, 0, 1500, 300);
     hscPitch = place(slider(Qt::Horizontal, 20, 220, 100), p, 0, 0, 1500, 255);

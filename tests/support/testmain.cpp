@@ -1,3 +1,4 @@
+#include "platform/shell/ApplicationFont.h"
 #include "platform/shell/MessageBox.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    // The same font as the program, so that text measured in window tests matches.
+    tunora::setApplicationFont();
     // A test that did not expect a message box still never blocks on one.
     tunora::setMessageBoxHandler(
         [](const tunora::MessageRequest &) { return QMessageBox::NoButton; });
