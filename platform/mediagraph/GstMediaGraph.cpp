@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <gst/audio/streamvolume.h>
 #include <gst/gst.h>
 
 #include <sys/stat.h>
@@ -15,9 +16,31 @@ namespace tunora {
 
 namespace {
 
-// playbin's GstPlayFlags are private to the plugin. Audio only; the volume is our own
-// element, as playbin's soft volume leaks one element per pipeline in GStreamer 1.22.
+// playbin's GstPlayFlags are private to the plugin. Audio only; the volume is the sink's
+// own or our element, as playbin's soft volume leaks one element per pipeline in 1.22.
 constexpr guint playFlagAudio = 1u << 1;
+
+// The element inside the audio sink that sets the volume of its stream on the sound server
+// (pulsesink does), or nullptr. Returns a reference.
+GstElement *streamVolumeOf(GstElement *playbin)
+{
+    GstElement *sink = nullptr;
+    g_object_get(playbin, "audio-sink", &sink, nullptr);
+    if (!sink)
+        return nullptr;
+    GstElement *found = nullptr;
+    if (GST_IS_STREAM_VOLUME(sink))
+        found = GST_ELEMENT(gst_object_ref(sink));
+    else if (GST_IS_BIN(sink))
+        found = gst_bin_get_by_interface(GST_BIN(sink), GST_TYPE_STREAM_VOLUME);
+    gst_object_unref(sink);
+    return found;
+}
+
+double gainOf(int32_t hundredthsDb)
+{
+    return hundredthsDb == -10000 ? 0.0 : std::pow(10.0, hundredthsDb / 2000.0);
+}
 
 bool gstReady()
 {
@@ -170,6 +193,10 @@ void GstMediaGraph::release()
         gst_object_unref(m_filter);
         m_filter = nullptr;
     }
+    if (m_streamVolume) {
+        gst_object_unref(m_streamVolume);
+        m_streamVolume = nullptr;
+    }
     m_volume = nullptr;
     m_panorama = nullptr;
     if (m_bus) {
@@ -181,6 +208,7 @@ void GstMediaGraph::release()
     m_started = false;
     m_cuePosition = 0.0;
     m_rate = 1.0;
+    m_volumeSet = 0;
     m_balance = 0;
     m_panoramaSet = 0.0f;
 }
@@ -260,6 +288,11 @@ bool GstMediaGraph::renderFile(const QString &path)
     else
         m_duration = mpegAudioLength(localPath);
 
+    // A sound server buffers what it is sent well ahead of what it plays, so a gain applied
+    // to the samples is heard late: a fade would lag behind the other deck's. The server
+    // applies its stream volume as it plays, so that is the one to set where there is one.
+    m_streamVolume = streamVolumeOf(m_playbin);
+
     gst_element_set_state(m_playbin, GST_STATE_READY);
     return m_duration.has_value();
 }
@@ -296,6 +329,9 @@ bool GstMediaGraph::startFromCue()
     g_object_set(m_playbin, "audio-filter", m_filter, nullptr);
     if (!preroll())
         return false;
+    // Rebuilding the audio chain may reset the sink's volume.
+    if (m_streamVolume)
+        g_object_set(m_streamVolume, "volume", gainOf(m_volumeSet), nullptr);
     if ((m_cuePosition != 0.0 || m_rate != 1.0) && !seekTo(m_cuePosition, m_rate))
         return false;
     m_started = true;
@@ -400,20 +436,29 @@ std::optional<int32_t> GstMediaGraph::volume()
     if (!m_playbin)
         return std::nullopt;
     gdouble gain = 0;
-    g_object_get(m_volume, "volume", &gain, nullptr);
+    g_object_get(volumeElement(), "volume", &gain, nullptr);
     if (gain <= 0)
         return -10000;
-    const double hundredths = std::round(2000.0 * std::log10(gain));
-    return static_cast<int32_t>(std::max(hundredths, -10000.0));
+    const double hundredths = 2000.0 * std::log10(gain);
+    // The server keeps its volume in steps of its own: while it still holds what was set,
+    // give back exactly that.
+    if (std::fabs(hundredths - m_volumeSet) < 5.0)
+        return m_volumeSet;
+    return static_cast<int32_t>(std::max(std::round(hundredths), -10000.0));
 }
 
 bool GstMediaGraph::setVolume(int32_t hundredthsDb)
 {
     if (!m_playbin || hundredthsDb > 0 || hundredthsDb < -10000)
         return false;
-    const double gain = hundredthsDb == -10000 ? 0.0 : std::pow(10.0, hundredthsDb / 2000.0);
-    g_object_set(m_volume, "volume", gain, nullptr);
+    g_object_set(volumeElement(), "volume", gainOf(hundredthsDb), nullptr);
+    m_volumeSet = hundredthsDb;
     return true;
+}
+
+GstElement *GstMediaGraph::volumeElement() const
+{
+    return m_streamVolume ? m_streamVolume : m_volume;
 }
 
 std::optional<int32_t> GstMediaGraph::balance()

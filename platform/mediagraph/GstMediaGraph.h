@@ -52,11 +52,14 @@ private:
     void drainBus();
     bool seekTo(double seconds, double rate);
     void release();
+    GstElement *volumeElement() const;
 
     GstElement *m_playbin = nullptr;
     GstElement *m_filter = nullptr;   // volume ! audiopanorama, owned
     GstElement *m_volume = nullptr;   // inside m_filter
     GstElement *m_panorama = nullptr; // inside m_filter; absent without the plugin
+    // The sink's own stream volume (a sound server's), owned; m_volume stays at unity then.
+    GstElement *m_streamVolume = nullptr;
     GstBus *m_bus = nullptr;
     std::optional<double> m_duration;
     // Until the first run the pipeline rests in READY and these wait to be applied: a sink
@@ -64,6 +67,7 @@ private:
     bool m_started = false;
     double m_cuePosition = 0.0;
     double m_rate = 1.0;
+    int32_t m_volumeSet = 0;
     int32_t m_balance = 0;
     float m_panoramaSet = 0.0f;
 };
