@@ -5,6 +5,7 @@
 #include "app/Forms.h"
 #include "decks/InsertFade.h"
 #include "decks/Twips.h"
+#include "decks/WrappingPushButton.h"
 #include "decks/frmPlayer.h"
 #include "timing/frmTiming.h"
 
@@ -34,7 +35,7 @@ QFont stripFont(double points)
 QPushButton *stripButton(QWidget *parent, const QString &caption, const char *backColour,
                          const QRect &twips)
 {
-    auto *button = new QPushButton(caption, parent);
+    auto *button = new WrappingPushButton(caption, parent);
     button->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
     button->setFont(stripFont(8.25));
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; }")
