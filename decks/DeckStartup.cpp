@@ -8,12 +8,10 @@
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "services/cVolume.h"
-#include "timing/ProgramExit.h"
 #include "timing/frmTiming.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -188,16 +186,7 @@ void DeckWindow::Form_Unload(int16_t &Cancel)
 
 void DeckWindow::closeEvent(QCloseEvent *event)
 {
-    if (ProgramExit::ending()) {
-        event->accept();
-        return;
-    }
-    int16_t Cancel = 0;
-    Form_Unload(Cancel);
-    if (Cancel != 0)
-        event->ignore();
-    else
-        event->accept();
+    tunora::handleMainWindowClose(event, [this](int16_t &Cancel) { Form_Unload(Cancel); });
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "timing/ProgramExit.h"
 #include "timing/frmTiming.h"
 
+#include <QCloseEvent>
 #include <QUrl>
 
 namespace tunora {
@@ -45,6 +46,17 @@ bool closeMainWindow(QWidget *window)
         return false;
     ProgramExit::end();
     return true;
+}
+
+void handleMainWindowClose(QCloseEvent *event, const std::function<void(int16_t &)> &formUnload)
+{
+    if (ProgramExit::ending()) {
+        event->accept();
+        return;
+    }
+    int16_t Cancel = 0;
+    formUnload(Cancel);
+    event->setAccepted(Cancel == 0);
 }
 
 QString onlineHelpUrl()

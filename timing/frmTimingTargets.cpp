@@ -4,9 +4,6 @@
 #include "decks/Program.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
-#include "timing/ProgramExit.h"
-
-#include <QCloseEvent>
 
 void frmTiming::fireEvent(const QString &target, const QString &path)
 {
@@ -37,16 +34,7 @@ void frmTiming::Form_Unload(int16_t &Cancel)
 
 void frmTiming::closeEvent(QCloseEvent *event)
 {
-    if (ProgramExit::ending()) {
-        event->accept();
-        return;
-    }
-    int16_t Cancel = 0;
-    Form_Unload(Cancel);
-    if (Cancel != 0)
-        event->ignore();
-    else
-        event->accept();
+    tunora::handleMainWindowClose(event, [this](int16_t &Cancel) { Form_Unload(Cancel); });
 }
 
 void frmTiming::mnuAbout_Click() {}
