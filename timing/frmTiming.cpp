@@ -39,6 +39,20 @@ int storedTwipsToPixels(double twips)
     return tunora::twipsToPixels(static_cast<int>(std::clamp(twips, -1.0e6, 1.0e6)));
 }
 
+// Asks for a timing list to open or save, proposing the last name used, and remembers the
+// name chosen. Empty when the dialog is cancelled.
+QString chooseListFile(QWidget *parent, FileRequest::Kind kind, QString &lastFileName)
+{
+    FileRequest request;
+    request.kind = kind;
+    request.filter = TimingFilter;
+    request.fileName = lastFileName;
+    const QString fileName = chooseFile(parent, request);
+    if (!fileName.isEmpty())
+        lastFileName = fileName;
+    return fileName;
+}
+
 } // namespace
 
 frmTiming::frmTiming(QWidget *parent) : QMainWindow(parent)
@@ -231,28 +245,16 @@ void frmTiming::mnuExit_Click()
 
 void frmTiming::cmdOpenList_Click()
 {
-    FileRequest request;
-    request.kind = FileRequest::Open;
-    request.filter = TimingFilter;
-    request.fileName = m_lastFileName;
-    const QString fileName = chooseFile(this, request);
-    if (fileName.isEmpty())
-        return;
-    m_lastFileName = fileName;
-    OpenEventList(fileName);
+    const QString fileName = chooseListFile(this, FileRequest::Open, m_lastFileName);
+    if (!fileName.isEmpty())
+        OpenEventList(fileName);
 }
 
 void frmTiming::cmdSaveList_Click()
 {
-    FileRequest request;
-    request.kind = FileRequest::Save;
-    request.filter = TimingFilter;
-    request.fileName = m_lastFileName;
-    const QString fileName = chooseFile(this, request);
-    if (fileName.isEmpty())
-        return;
-    m_lastFileName = fileName;
-    SaveEventList(fileName);
+    const QString fileName = chooseListFile(this, FileRequest::Save, m_lastFileName);
+    if (!fileName.isEmpty())
+        SaveEventList(fileName);
 }
 
 void frmTiming::SaveEventList(const QString &FileName)
