@@ -1,4 +1,5 @@
-#include "services/id3Tag.h"
+#include "bench/BenchSupport.h"
+#include "support/TaggedMp3.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,15 +24,15 @@ struct TaggedFiles
 
     TaggedFiles()
     {
-        const QByteArray audio(4096, char(0xFF));
         for (int i = 0; i < kFiles; ++i) {
-            QByteArray tag = "TAG" + QByteArray("Title ").append(QByteArray::number(i));
-            tag = tag.leftJustified(33, ' ') + QByteArray("Artist").leftJustified(30, ' ') +
-                  QByteArray("Album").leftJustified(30, ' ') + "2001" +
-                  QByteArray("Comment").leftJustified(30, '\0') + char(i % 148);
+            const tunora::test::Id3v1Fields tag{"Title " + QByteArray::number(i),
+                                                "Artist",
+                                                "Album",
+                                                "2001",
+                                                "Comment",
+                                                uint8_t(i % 148)};
             const QString path = dir.filePath(QStringLiteral("song%1.mp3").arg(i));
-            QFile f(path);
-            if (!f.open(QIODevice::WriteOnly) || f.write(audio + tag) != audio.size() + 128)
+            if (!tunora::test::writeTaggedMp3(path, tag, 4096))
                 qFatal("cannot write %s", qPrintable(path));
             paths.append(path);
             localPaths.push_back(QFile::encodeName(path).toStdString());
@@ -47,15 +48,7 @@ TaggedFiles &files()
 
 void BM_id3Tag(benchmark::State &state)
 {
-    const QStringList &paths = files().paths;
-    for (auto _ : state) {
-        for (const QString &path : paths) {
-            id3Tag tag;
-            tag.GetMP3Info(path);
-            benchmark::DoNotOptimize(tag.sTitle.size());
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * paths.size());
+    tunora::bench::readAllTags(state, files().paths);
 }
 
 // The floor: open, read the last 128 bytes, close.

@@ -2,12 +2,12 @@
 // beside a plain loop that reads the same 10,000 tags. The closing lines print the ratio of
 // the two and the resident memory with the list filled.
 #include "app/Forms.h"
+#include "bench/BenchSupport.h"
 #include "decks/DeckWindow.h"
 #include "decks/M3uFile.h"
 #include "decks/frmPlayer.h"
 #include "platform/mediagraph/FakeMediaGraph.h"
 #include "platform/settingsstore/SettingsStore.h"
-#include "services/id3Tag.h"
 #include "support/TaggedMp3.h"
 
 #include <QApplication>
@@ -61,27 +61,12 @@ Playlist &playlist()
 
 double residentMegabytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
+    return tunora::bench::residentKb() / 1024.0;
 }
 
 void BM_ReadTagsPlainLoop(benchmark::State &state)
 {
-    const QStringList &paths = playlist().paths;
-    for (auto _ : state) {
-        for (const QString &path : paths) {
-            id3Tag tag;
-            tag.GetMP3Info(path);
-            benchmark::DoNotOptimize(tag.sTitle.size());
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * paths.size());
+    tunora::bench::readAllTags(state, playlist().paths);
 }
 
 void BM_OpenPlaylistIntoEmptyList(benchmark::State &state)
@@ -136,8 +121,7 @@ public:
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tunora::bench::useHeadlessDefaults();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QTemporaryDir settings;

@@ -7,37 +7,26 @@
 //
 //   soak_inserts [cycles]   (default 200)
 #include "app/Forms.h"
+#include "bench/BenchSupport.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "platform/mediagraph/GstMediaGraph.h"
 #include "platform/settingsstore/SettingsStore.h"
-#include "support/AudioFixtures.h"
 #include "timing/frmTiming.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <cstdio>
 #include <functional>
 
 namespace {
 
-long rssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
+using tunora::bench::residentKb;
 
 // Runs the event loop until `done` holds or `ms` pass; true when it held.
 bool runUntil(const std::function<bool()> &done, int ms)
@@ -60,25 +49,11 @@ bool musicAtItsLevel(frmPlayer &m)
            player->Volume() == -(fader * fader);
 }
 
-bool addTone(DeckWindow &w, const QString &path, double seconds, double frequency)
-{
-    if (!tunora::test::writeSineWav(path, seconds, 44100, 2, frequency)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    auto *item = new QTreeWidgetItem(w.lstClipList);
-    item->setText(DeckWindow::ColLocation, path);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("TUNORA_AUDIO_SINK"))
-        qputenv("TUNORA_AUDIO_SINK", "fakesink sync=true");
+    tunora::bench::useHeadlessDefaults();
     QApplication app(argc, argv);
     const long cycles = argc > 1 ? std::atol(argv[1]) : 200;
 
@@ -93,10 +68,11 @@ int main(int argc, char *argv[])
         frmPlayer &m = windows.player();
         frmPlayer2 &p = windows.player2();
         for (int i = 1; i <= 4; ++i)
-            if (!addTone(m, dir.filePath(QStringLiteral("music%1.wav").arg(i)), 2.0, 220.0 * i))
+            if (!tunora::bench::addTone(m, dir.filePath(QStringLiteral("music%1.wav").arg(i)), 2.0,
+                                        220.0 * i))
                 return 1;
-        if (!addTone(p, dir.filePath(QStringLiteral("ad1.wav")), 1.0, 880.0) ||
-            !addTone(p, dir.filePath(QStringLiteral("ad2.wav")), 2.0, 990.0))
+        if (!tunora::bench::addTone(p, dir.filePath(QStringLiteral("ad1.wav")), 1.0, 880.0) ||
+            !tunora::bench::addTone(p, dir.filePath(QStringLiteral("ad2.wav")), 2.0, 990.0))
             return 1;
         m.hscVolume->setValue(80);
         // Songs this short are always in a transition; a cut puts each one at the level
@@ -112,7 +88,7 @@ int main(int argc, char *argv[])
 
         m.btnPlay_Click();
         runUntil([&] { return musicAtItsLevel(m); }, 5000);
-        std::printf("start      RSS %8ld kB\n", rssKb());
+        std::printf("start      RSS %8ld kB\n", residentKb());
 
         QElapsedTimer clock;
         clock.start();
@@ -131,19 +107,19 @@ int main(int argc, char *argv[])
                             m.hscVolume->value());
             }
             if (cycle == 1)
-                baseRss = rssKb();
+                baseRss = residentKb();
             if (cycle % 50 == 0 || cycle == cycles) {
                 std::printf(
                     "cycle %4ld: music %s at its level, RSS %8ld kB (%+ld kB since cycle 1)\n",
-                    cycle, back ? "playing" : "NOT playing", rssKb(), rssKb() - baseRss);
+                    cycle, back ? "playing" : "NOT playing", residentKb(), residentKb() - baseRss);
                 std::fflush(stdout);
             }
         }
         std::printf("%ld cycles in %.1f s, music not back %ld times, RSS growth %+ld kB\n", cycles,
-                    clock.elapsed() / 1000.0, failures, rssKb() - baseRss);
+                    clock.elapsed() / 1000.0, failures, residentKb() - baseRss);
         m.btnStop_Click();
         p.btnStop_Click();
     }
-    std::printf("closed     RSS %8ld kB\n", rssKb());
+    std::printf("closed     RSS %8ld kB\n", residentKb());
     return failures == 0 ? 0 : 2;
 }

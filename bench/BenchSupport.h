@@ -1,0 +1,94 @@
+#pragma once
+
+// Pieces the benchmark and soak programs share: headless start-up, the process's resource
+// readings, and the generated files they play or read.
+#include "decks/DeckWindow.h"
+#include "services/id3Tag.h"
+#include "support/AudioFixtures.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace tunora::bench {
+
+// No window on screen and no sound card, unless the environment names others.
+inline void useHeadlessDefaults()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("TUNORA_AUDIO_SINK"))
+        qputenv("TUNORA_AUDIO_SINK", "fakesink sync=true");
+}
+
+// The number after "key:" in /proc/self/status (VmRSS is in kB); 0 when it cannot be read.
+inline long procStatusValue(const QByteArray &key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = key + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+inline long residentKb()
+{
+    return procStatusValue("VmRSS");
+}
+
+struct ProcessUsage
+{
+    long rssKb = 0;
+    long threads = 0;
+    long fds = 0;
+};
+
+inline ProcessUsage processUsage()
+{
+    ProcessUsage u;
+    u.rssKb = residentKb();
+    u.threads = procStatusValue("Threads");
+    u.fds = QDir(QStringLiteral("/proc/self/fd"))
+                .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
+                .size();
+    return u;
+}
+
+// Reads every file's tag once per iteration.
+inline void readAllTags(benchmark::State &state, const QStringList &paths)
+{
+    for (auto _ : state) {
+        for (const QString &path : paths) {
+            id3Tag tag;
+            tag.GetMP3Info(path);
+            benchmark::DoNotOptimize(tag.sTitle.size());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * paths.size());
+}
+
+// Writes a stereo sine WAV and adds it to the window's list; false (and a word on stderr)
+// when it cannot be written.
+inline bool addTone(DeckWindow &w, const QString &path, double seconds, double frequency)
+{
+    if (!tunora::test::writeSineWav(path, seconds, 44100, 2, frequency)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    auto *item = new QTreeWidgetItem(w.lstClipList);
+    item->setText(DeckWindow::ColLocation, path);
+    return true;
+}
+
+} // namespace tunora::bench
