@@ -3,6 +3,7 @@
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "support/DeckFixture.h"
+#include "support/FileBytes.h"
 
 #include <QAction>
 #include <QDir>
@@ -14,18 +15,13 @@
 #include <gtest/gtest.h>
 
 using tunora::DailyLog;
+using tunora::test::readBytes;
 
 namespace {
 
 QDateTime at(int y, int mo, int d, int h, int mi, int s, int ms = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Pins the default locale, the one the log writes dates with, for one test.

@@ -1,5 +1,6 @@
 #include "decks/M3uFile.h"
 
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDir>
@@ -13,20 +14,10 @@
 #include <unistd.h>
 
 using tunora::M3uFile;
+using tunora::test::readBytes;
+using tunora::test::writeBytes;
 
 namespace {
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Every line the reader gives back, comments included; false when reading failed.
 bool readAllLines(const QString &path, QStringList &lines)

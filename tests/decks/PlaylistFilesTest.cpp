@@ -3,6 +3,8 @@
 #include "decks/frmPlayer2.h"
 #include "platform/shell/MessageBox.h"
 #include "support/DeckFixture.h"
+#include "support/FileBytes.h"
+#include "support/MessageLog.h"
 #include "support/TaggedMp3.h"
 
 #include <QCheckBox>
@@ -16,21 +18,12 @@
 #include <vector>
 
 using tunora::test::Id3v1Fields;
+using tunora::test::MessageLog;
+using tunora::test::readBytes;
+using tunora::test::writeBytes;
 using tunora::test::writeTaggedMp3;
 
 namespace {
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList column(const DeckWindow &window, int col)
 {
@@ -39,24 +32,6 @@ QStringList column(const DeckWindow &window, int col)
         texts << window.row(i)->text(col);
     return texts;
 }
-
-// Records every message box the test leads to, answering Ok.
-struct MessageLog
-{
-    MessageLog()
-    {
-        tunora::setMessageBoxHandler([this](const tunora::MessageRequest &request) {
-            messages.push_back(request);
-            return QMessageBox::Ok;
-        });
-    }
-    ~MessageLog()
-    {
-        tunora::setMessageBoxHandler(
-            [](const tunora::MessageRequest &) { return QMessageBox::NoButton; });
-    }
-    std::vector<tunora::MessageRequest> messages;
-};
 
 class PlaylistFilesTest : public DeckFixture
 {

@@ -2,6 +2,7 @@
 
 #include "platform/mixerdevice/AlsaMixerDevice.h"
 #include "platform/shell/MessageBox.h"
+#include "support/MessageLog.h"
 #include "support/PulseServer.h"
 
 #include <QDeadlineTimer>
@@ -38,20 +39,8 @@ private:
 class cVolumeAlsaTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        tunora::setMessageBoxHandler([this](const tunora::MessageRequest &request) {
-            boxes.push_back(request);
-            return QMessageBox::Ok;
-        });
-    }
-    void TearDown() override
-    {
-        tunora::setMessageBoxHandler(
-            [](const tunora::MessageRequest &) { return QMessageBox::NoButton; });
-    }
-
-    std::vector<tunora::MessageRequest> boxes;
+    tunora::test::MessageLog messageLog;
+    std::vector<tunora::MessageRequest> &boxes = messageLog.messages;
 };
 
 TEST_F(cVolumeAlsaTest, WithoutASoundCardTheSwitchesReadOffAndStayOff)

@@ -2,6 +2,7 @@
 
 #include "platform/mixerdevice/MemoryMixerDevice.h"
 #include "platform/shell/MessageBox.h"
+#include "support/MessageLog.h"
 
 #include <gtest/gtest.h>
 
@@ -31,20 +32,6 @@ using T = MixerControlType;
 class cVolumeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        state = std::make_shared<MemoryMixerState>();
-        tunora::setMessageBoxHandler([this](const tunora::MessageRequest &request) {
-            boxes.push_back(request);
-            return QMessageBox::Ok;
-        });
-    }
-    void TearDown() override
-    {
-        tunora::setMessageBoxHandler(
-            [](const tunora::MessageRequest &) { return QMessageBox::NoButton; });
-    }
-
     std::unique_ptr<cVolume> make()
     {
         return std::make_unique<cVolume>(std::make_unique<MemoryMixerDevice>(state));
@@ -60,8 +47,9 @@ protected:
         state->addControl(mic, T::Mute, 0, 1, 0);
     }
 
-    std::shared_ptr<MemoryMixerState> state;
-    std::vector<tunora::MessageRequest> boxes;
+    std::shared_ptr<MemoryMixerState> state = std::make_shared<MemoryMixerState>();
+    tunora::test::MessageLog messageLog;
+    std::vector<tunora::MessageRequest> &boxes = messageLog.messages;
 };
 
 TEST_F(cVolumeTest, WithoutAnyMixerDeviceEverythingReadsZeroAndWritesNothing)
