@@ -8,12 +8,12 @@
 #include "platform/shell/MessageBox.h"
 #include "platform/shell/Shell.h"
 #include "support/DeckFixture.h"
+#include "support/FileBytes.h"
 #include "timing/ProgramExit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -42,14 +42,11 @@ protected:
                        ->id;
         tunora::setMixerDeviceFactory(
             [state = mixer] { return std::make_unique<tunora::MemoryMixerDevice>(state); });
-        tunora::setCommandLine(QString());
         ProgramExit::setEnder([this] { ++programEnds; });
     }
     ~StartupTest() override
     {
         windows.reset();
-        tunora::setMixerDeviceFactory({});
-        tunora::setCommandLine(QString());
         ProgramExit::setEnder({});
         tunora::setUrlOpener({});
         tunora::setMessageBoxHandler(
@@ -59,9 +56,7 @@ protected:
     QString writeFile(const QString &name, const QByteArray &content)
     {
         const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        EXPECT_TRUE(tunora::test::writeBytes(path, content));
         return path;
     }
 
@@ -184,18 +179,7 @@ TEST_F(StartupTest, LineUpWinsOverStoredPlaces)
                         QStringLiteral("3000"));
     tunora::SaveSetting(timePriorityApp(), QStringLiteral("Window"), QStringLiteral("Left"),
                         QStringLiteral("9000"));
-    frmPlayer &player = windows->player();
-    const int screen = tunora::screenHeightTwips(&player);
-    const tunora::WindowPlace music = tunora::windowPlace(&player);
-    const tunora::WindowPlace second = tunora::windowPlace(&windows->player2());
-    // Places are whole pixels of 15 twips.
-    EXPECT_NEAR(music.top, 100, 7);
-    EXPECT_NEAR(music.left, 100, 7);
-    EXPECT_NEAR(music.height, screen - 1000, 7);
-    EXPECT_NEAR(music.width, 6615, 7);
-    EXPECT_EQ(second.top, music.top);
-    EXPECT_EQ(second.left, music.left + music.width);
-    EXPECT_NEAR(second.height, screen - 4060, 7);
+    expectLinedUp(windows->player(), windows->player2());
 }
 
 TEST_F(StartupTest, ExitAnsweredNoStoresEverythingAndKeepsRunning)

@@ -1,8 +1,6 @@
 #include "decks/DeckLayout.h"
-#include "decks/Program.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
-#include "platform/mixerdevice/MemoryMixerDevice.h"
 #include "support/DeckFixture.h"
 
 #include <QProgressBar>
@@ -94,21 +92,6 @@ namespace {
 class DeckLayoutWindowTest : public DeckFixture
 {
 protected:
-    DeckLayoutWindowTest()
-    {
-        tunora::setMixerDeviceFactory([] {
-            auto state = std::make_shared<tunora::MemoryMixerState>();
-            state->present = false;
-            return std::make_unique<tunora::MemoryMixerDevice>(state);
-        });
-        tunora::setCommandLine(QString());
-    }
-    ~DeckLayoutWindowTest() override
-    {
-        windows.reset();
-        tunora::setMixerDeviceFactory({});
-    }
-
     static int twips(int pixels) { return pixels * 15; }
 };
 
@@ -187,17 +170,10 @@ TEST_F(DeckLayoutWindowTest, LineUpPlacesBothDeckWindowsSideBySide)
     tunora::setWindowTop(&player2, 4000);
     player.mnuLineUpWindows_Click();
     EXPECT_FALSE(player.isMaximized());
-    const int screen = tunora::screenHeightTwips(&player);
-    ASSERT_GT(screen, 0);
+    ASSERT_GT(tunora::screenHeightTwips(&player), 0);
+    expectLinedUp(player, player2);
     const tunora::WindowPlace music = tunora::windowPlace(&player);
     const tunora::WindowPlace second = tunora::windowPlace(&player2);
-    EXPECT_NEAR(music.top, 100, 7);
-    EXPECT_NEAR(music.left, 100, 7);
-    EXPECT_NEAR(music.height, screen - 1000, 7);
-    EXPECT_NEAR(music.width, 6615, 7);
-    EXPECT_EQ(second.top, music.top);
-    EXPECT_EQ(second.left, music.left + music.width);
-    EXPECT_NEAR(second.height, screen - 4060, 7);
     EXPECT_NEAR(second.width, 6615, 7);
     // Both re-fitted their contents to the new heights.
     EXPECT_NEAR(twips(player.Picture1->y()), music.height - 1000 - 4335, 15);

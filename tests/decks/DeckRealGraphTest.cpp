@@ -1,8 +1,6 @@
 // The music window on the real GStreamer graph: a short generated list plays song after
 // song on alternating decks, driven by the window's own timers.
 #include "decks/frmPlayer.h"
-#include "platform/mediagraph/GstMediaGraph.h"
-#include "support/AudioFixtures.h"
 #include "support/DeckFixture.h"
 
 #include <QSignalSpy>
@@ -18,21 +16,7 @@ struct Handover
     int32_t endPos;
 };
 
-class DeckRealGraphTest : public DeckFixture
-{
-protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("TUNORA_AUDIO_SINK"))
-            qputenv("TUNORA_AUDIO_SINK", "fakesink sync=true");
-        tunora::installGstMediaGraph();
-    }
-    void TearDown() override
-    {
-        windows.reset(); // release the pipelines while the graph is still installed
-        tunora::setMediaGraphFactory({});
-    }
-};
+using DeckRealGraphTest = RealGraphDeckFixture;
 
 } // namespace
 
@@ -41,10 +25,8 @@ TEST_F(DeckRealGraphTest, ThreeFilesPlayInOrderOnAlternatingDecks)
     frmPlayer &w = windows->player();
     QStringList paths;
     for (int i = 1; i <= 3; ++i) {
-        const QString path = dir.filePath(QStringLiteral("tone%1.wav").arg(i));
-        ASSERT_TRUE(tunora::test::writeSineWav(path, 2.0, 44100, 2, 220.0 * i));
-        auto *item = new QTreeWidgetItem(w.lstClipList);
-        item->setText(DeckWindow::ColLocation, path);
+        const QString path = addTone(w, QStringLiteral("tone%1.wav").arg(i), 2.0, 220.0 * i);
+        ASSERT_FALSE(path.isEmpty());
         paths << path;
     }
     w.TransitionTime = 1;

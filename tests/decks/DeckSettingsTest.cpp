@@ -1,9 +1,7 @@
 #include "decks/DeckSettings.h"
 #include "decks/DeckLayout.h"
-#include "decks/Program.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
-#include "platform/mixerdevice/MemoryMixerDevice.h"
 #include "platform/settingsstore/SettingsStore.h"
 #include "support/DeckFixture.h"
 
@@ -113,22 +111,6 @@ const QString kTimePriorityApp = QStringLiteral("Tunora BroadcastTunora Broadcas
 class DeckSettingsWindowTest : public DeckFixture
 {
 protected:
-    DeckSettingsWindowTest()
-    {
-        // No sound card: the switches see a mixer that reports nothing.
-        tunora::setMixerDeviceFactory([] {
-            auto state = std::make_shared<tunora::MemoryMixerState>();
-            state->present = false;
-            return std::make_unique<tunora::MemoryMixerDevice>(state);
-        });
-        tunora::setCommandLine(QString());
-    }
-    ~DeckSettingsWindowTest() override
-    {
-        windows.reset();
-        tunora::setMixerDeviceFactory({});
-    }
-
     static void store(const QString &app, const char *section, const char *key, const char *value)
     {
         tunora::SaveSetting(app, QString::fromLatin1(section), QString::fromLatin1(key),

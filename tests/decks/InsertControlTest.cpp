@@ -2,8 +2,6 @@
 #include "decks/Twips.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
-#include "platform/mediagraph/GstMediaGraph.h"
-#include "support/AudioFixtures.h"
 #include "support/DeckFixture.h"
 #include "timing/frmTiming.h"
 
@@ -644,32 +642,9 @@ TEST_F(InsertControlTest, InsertNowDuringTheReturnFadeKeepsTheInsertOnAir)
 
 namespace {
 
-class InsertRealGraphTest : public DeckFixture
+class InsertRealGraphTest : public RealGraphDeckFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("TUNORA_AUDIO_SINK"))
-            qputenv("TUNORA_AUDIO_SINK", "fakesink sync=true");
-        tunora::installGstMediaGraph();
-    }
-    void TearDown() override
-    {
-        windows.reset(); // release the pipelines while the graph is still installed
-        tunora::setMediaGraphFactory({});
-    }
-
-    QString tone(const QString &name, double seconds, double frequency)
-    {
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(tunora::test::writeSineWav(path, seconds, 44100, 2, frequency));
-        return path;
-    }
-    static void addFile(DeckWindow &w, const QString &path)
-    {
-        auto *item = new QTreeWidgetItem(w.lstClipList);
-        item->setText(DeckWindow::ColLocation, path);
-    }
     static int32_t volumeOf(DeckWindow &w) { return w.Players[w.ChannelPlaying & 1]->Volume(); }
     static int faderOf(DeckWindow &w) { return w.vscVolume[w.ChannelPlaying & 1]->value(); }
 };
@@ -680,9 +655,9 @@ TEST_F(InsertRealGraphTest, PlayersFollowTheFadersOverBothFades)
 {
     frmPlayer &m = windows->player();
     frmPlayer2 &p = windows->player2();
-    addFile(m, tone(QStringLiteral("music1.wav"), 2.0, 220));
-    addFile(m, tone(QStringLiteral("music2.wav"), 2.0, 330));
-    addFile(p, tone(QStringLiteral("ad.wav"), 1.0, 880));
+    addTone(m, QStringLiteral("music1.wav"), 2.0, 220);
+    addTone(m, QStringLiteral("music2.wav"), 2.0, 330);
+    addTone(p, QStringLiteral("ad.wav"), 1.0, 880);
     m.hscVolume->setValue(80);
     m.setTransitionTime(1);
     p.hscVolume->setValue(64);

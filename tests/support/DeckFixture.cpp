@@ -1,9 +1,13 @@
 #include "support/DeckFixture.h"
 
+#include "decks/DeckLayout.h"
 #include "decks/DeckWindow.h"
+#include "decks/Program.h"
 #include "decks/RandomDraw.h"
+#include "platform/mediagraph/GstMediaGraph.h"
 #include "platform/mixerdevice/MemoryMixerDevice.h"
 #include "platform/settingsstore/SettingsStore.h"
+#include "support/AudioFixtures.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -20,6 +24,7 @@ DeckFixture::DeckFixture()
         state->present = false;
         return std::make_unique<tunora::MemoryMixerDevice>(state);
     });
+    tunora::setCommandLine(QString());
     windows = std::make_unique<Forms>();
 }
 
@@ -28,6 +33,7 @@ DeckFixture::~DeckFixture()
     windows.reset();
     tunora::setRandomDraw({});
     tunora::setMixerDeviceFactory({});
+    tunora::setCommandLine(QString());
 }
 
 QTreeWidgetItem *DeckFixture::addRow(DeckWindow &window, const QString &path, double seconds)
@@ -101,6 +107,21 @@ void DeckFixture::finishTransition(DeckWindow &window)
         window.tmrTransition_Timer();
 }
 
+void DeckFixture::expectLinedUp(const DeckWindow &music, const DeckWindow &second)
+{
+    const int screen = tunora::screenHeightTwips(&music);
+    const tunora::WindowPlace first = tunora::windowPlace(&music);
+    const tunora::WindowPlace beside = tunora::windowPlace(&second);
+    // Places are whole pixels of 15 twips.
+    EXPECT_NEAR(first.top, 100, 7);
+    EXPECT_NEAR(first.left, 100, 7);
+    EXPECT_NEAR(first.height, screen - 1000, 7);
+    EXPECT_NEAR(first.width, 6615, 7);
+    EXPECT_EQ(beside.top, first.top);
+    EXPECT_EQ(beside.left, first.left + first.width);
+    EXPECT_NEAR(beside.height, screen - 4060, 7);
+}
+
 std::vector<DeckFixture::LogCall> &DeckFixture::recordLog(DeckWindow &window)
 {
     m_logs.push_back(std::make_unique<std::vector<LogCall>>());
@@ -109,4 +130,30 @@ std::vector<DeckFixture::LogCall> &DeckFixture::recordLog(DeckWindow &window)
         log->push_back({activation, error, line});
     };
     return *log;
+}
+
+void RealGraphDeckFixture::SetUp()
+{
+    if (qEnvironmentVariableIsEmpty("TUNORA_AUDIO_SINK"))
+        qputenv("TUNORA_AUDIO_SINK", "fakesink sync=true");
+    tunora::installGstMediaGraph();
+}
+
+void RealGraphDeckFixture::TearDown()
+{
+    windows.reset(); // release the pipelines while the graph is still installed
+    tunora::setMediaGraphFactory({});
+}
+
+QString RealGraphDeckFixture::addTone(DeckWindow &window, const QString &name, double seconds,
+                                      double frequency)
+{
+    const QString path = dir.filePath(name);
+    if (!tunora::test::writeSineWav(path, seconds, 44100, 2, frequency)) {
+        ADD_FAILURE() << "cannot write " << qPrintable(path);
+        return QString();
+    }
+    auto *item = new QTreeWidgetItem(window.lstClipList);
+    item->setText(DeckWindow::ColLocation, path);
+    return path;
 }

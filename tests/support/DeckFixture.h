@@ -15,7 +15,8 @@
 class DeckWindow;
 class QTreeWidgetItem;
 
-// A fresh set of windows on the fake media graph with settings in a temporary folder.
+// A fresh set of windows on the fake media graph with settings in a temporary folder, no
+// mixer device and no command line.
 // Nothing here runs the event loop: tests drive the handlers themselves.
 class DeckFixture : public ::testing::Test
 {
@@ -39,6 +40,9 @@ protected:
 
     // Runs transition ticks until the window's transition has ended.
     static void finishTransition(DeckWindow &window);
+    // Checks the places Line Up gives the two deck windows: the music window at the top
+    // left, the time-priority window beside it, both as high as the screen allows.
+    static void expectLinedUp(const DeckWindow &music, const DeckWindow &second);
 
     // Records every log line the window asks for.
     struct LogCall
@@ -55,4 +59,18 @@ protected:
 
 private:
     std::vector<std::unique_ptr<std::vector<LogCall>>> m_logs;
+};
+
+// The same windows on the GStreamer graph, playing into the fake sink unless
+// TUNORA_AUDIO_SINK names another.
+class RealGraphDeckFixture : public DeckFixture
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes a stereo sine WAV named name into the fixture's folder and adds it to the
+    // window's list; returns its path, or an empty one (and a failure) when it cannot be
+    // written.
+    QString addTone(DeckWindow &window, const QString &name, double seconds, double frequency);
 };
