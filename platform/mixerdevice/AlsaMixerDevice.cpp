@@ -105,11 +105,17 @@ void copyName(char *target, size_t size, const QString &name)
     target[size - 1] = '\0';
 }
 
+// alsa-lib prints every failed lookup to stderr, also on machines that simply have no
+// card; our callers get the failure through result codes instead.
+void quietAlsaErrors(const char *, int, const char *, int, const char *, ...) {}
+
 } // namespace
 
 AlsaMixerDevice::AlsaMixerDevice(QString deviceName)
     : m_name(deviceName.isEmpty() ? configuredDeviceName() : std::move(deviceName))
 {
+    static const bool quiet = (snd_lib_error_set_handler(quietAlsaErrors), true);
+    Q_UNUSED(quiet);
 }
 
 AlsaMixerDevice::~AlsaMixerDevice()
