@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -48,7 +49,13 @@ QCheckBox *stripCheckBox(QWidget *parent, const QString &caption, const QRect &t
     auto *box = new QCheckBox(caption, parent);
     box->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
     box->setFont(stripFont(8.25));
-    box->setStyleSheet(QStringLiteral("QCheckBox { color: #00ff00; background-color: black; }"));
+    // Colours through the palette: a style sheet background would also fill the box of the
+    // indicator, leaving an empty box black on black.
+    QPalette palette = box->palette();
+    palette.setColor(box->backgroundRole(), Qt::black);
+    palette.setColor(QPalette::WindowText, QColor(0x00, 0xff, 0x00));
+    box->setPalette(palette);
+    box->setAutoFillBackground(true);
     return box;
 }
 

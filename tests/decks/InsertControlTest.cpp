@@ -8,9 +8,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -196,6 +199,37 @@ TEST_F(InsertControlTest, StripControlsSitAboveTheListAsDesigned)
     EXPECT_EQ(p.tmrCountDown->interval(), 1000);
     EXPECT_EQ(p.tmrTransition2->interval(), 100);
     EXPECT_EQ(p.tmrTransition3->interval(), 100);
+}
+
+TEST_F(InsertControlTest, StripCheckBoxesShowTheirBoxOnTheBlackStrip)
+{
+    frmPlayer2 &p = inserts();
+    for (QCheckBox *box : {p.chkPlayOverMusic, p.chkWaitForSong}) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect indicator =
+            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        ASSERT_FALSE(indicator.isEmpty()) << box->text().toStdString();
+        auto render = [&](bool checked) {
+            box->setChecked(checked);
+            return box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage unchecked = render(false);
+        const QImage checked = render(true);
+        box->setChecked(false);
+
+        int light = 0;
+        for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+            for (int x = indicator.left(); x <= indicator.right(); ++x)
+                light += qGray(unchecked.pixel(x, y)) > 128;
+        EXPECT_GT(light, 0) << "empty box invisible: " << box->text().toStdString();
+        EXPECT_NE(unchecked.copy(indicator), checked.copy(indicator)) << box->text().toStdString();
+        // The strip's colours: green captions on black.
+        EXPECT_EQ(QColor(unchecked.pixel(unchecked.width() - 2, unchecked.height() / 2)),
+                  QColor(Qt::black));
+        EXPECT_EQ(box->palette().color(box->foregroundRole()), QColor(0x00, 0xff, 0x00));
+    }
 }
 
 TEST_F(InsertControlTest, CountDownShowsSecondsLeftAndStartsTheInsert)
