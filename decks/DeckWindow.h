@@ -70,14 +70,14 @@ public:
     // Fader and master-level scale: 85 is silent on a fader and full on the master level.
     static constexpr int FaderMax = 85;
 
-    // --- Public state, read and written by other windows ---
+    // Public state, read and written by other windows
     QString strLogPath;
     int16_t CurrentStatus = 0; // 0 stopped, 1 playing, 2 paused
     int16_t ItemPlaying = 0;   // 1-based current row; 0 none yet; -1 list was empty
     int16_t ChannelPlaying = 0;
     int16_t DoingTransition = 0;
 
-    // --- Deck state ---
+    // Deck state
     std::array<std::unique_ptr<Player>, 2> Players;
     bool WriteLogEnabled = false;
     QVector<int16_t> DragRows;
@@ -96,7 +96,7 @@ public:
     int16_t ShowOptions = 0;
     bool ListClearFlag = false;
 
-    // --- Controls ---
+    // Controls
     QMenu *mnuList = nullptr;
     QAction *mnuCueSelectedItem = nullptr;
     QAction *mnuPlaySelectedItem = nullptr;
@@ -162,7 +162,7 @@ public:
     // write it (tests).
     std::function<void(int16_t, const QString &, const QString &)> writeLogObserver;
 
-    // --- Procedures: song load, transport, cue, hand-over, position tick ---
+    // Procedures: song load, transport, cue, hand-over, position tick
     QString SegToMin(const double &Segundos) const;
     void btnPlay_Click();
     void btnPause_Click();
@@ -179,7 +179,7 @@ public:
     // Report view and the ten columns with captions, widths and tags.
     void setUpColumns();
 
-    // --- Transitions, trims and faders ---
+    // Transitions, trims and faders
     void hscVolume_Change();
     void hscVolume_Scroll();
     void vscVolume_Change(int Index);
@@ -195,11 +195,11 @@ public:
     void hscBalance_Change();
     void hscBalance_Scroll();
 
-    // --- Daily log ---
+    // Daily log
     void WriteLog(int16_t LogActivation = 0, const QString &strError = QString(),
                   const QString &LogLine = QString());
 
-    // --- Playlist editing ---
+    // Playlist editing
     void mnuShowItemInPlay_Click();
     void mnuRandomOrder_Click();
 
@@ -240,7 +240,7 @@ private:
     void createControls(const DeckDesign &design);
     void connectHandlers();
 
-    // --- Playlist files, editing and daily log ---
+    // Playlist files, editing and daily log
 public:
     QMenu *mnuFile = nullptr;
     QAction *mnuOpen = nullptr;

@@ -85,7 +85,7 @@ TEST(DeckLayoutArithmetic, LineUpOnA768PixelScreen)
 
 } // namespace
 
-// ---- The windows' resize handling, options toggle and line-up ----
+// The windows' resize handling, options toggle and line-up
 
 namespace {
 

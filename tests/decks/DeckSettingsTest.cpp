@@ -101,7 +101,7 @@ TEST(DeckSettingsConversion, AppNameIsProductThenCaption)
 
 } // namespace
 
-// ---- The windows' GetSettings and SaveSettings ----
+// The windows' GetSettings and SaveSettings
 
 namespace {
 

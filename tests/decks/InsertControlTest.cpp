@@ -23,7 +23,7 @@
 using tunora::FakeGraphState;
 using RunState = FakeGraphState::Run;
 
-// --- Arithmetic ---
+// Arithmetic
 
 TEST(InsertFadeArithmetic, CountdownRoundsHalfToEvenAndClampsToSixteenBits)
 {
@@ -60,7 +60,7 @@ TEST(InsertFadeArithmetic, IntervalAddsATenthSecondTruncatesAndClamps)
     EXPECT_FALSE(tunora::insertFadeInterval(5, 0).has_value());
 }
 
-// --- The windows ---
+// The windows
 
 namespace {
 
@@ -672,7 +672,7 @@ TEST_F(InsertControlTest, InsertNowDuringTheReturnFadeKeepsTheInsertOnAir)
     expectMusicAtItsLevel();
 }
 
-// --- On the GStreamer graph ---
+// On the GStreamer graph
 
 namespace {
 
