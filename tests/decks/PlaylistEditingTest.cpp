@@ -16,14 +16,6 @@
 
 namespace {
 
-QStringList column(const DeckWindow &window, int col)
-{
-    QStringList texts;
-    for (int i = 1; i <= window.rowCount(); ++i)
-        texts << window.row(i)->text(col);
-    return texts;
-}
-
 QString playingLocation(const DeckWindow &window)
 {
     const QTreeWidgetItem *item = window.row(window.ItemPlaying);

@@ -25,14 +25,6 @@ using tunora::test::writeTaggedMp3;
 
 namespace {
 
-QStringList column(const DeckWindow &window, int col)
-{
-    QStringList texts;
-    for (int i = 1; i <= window.rowCount(); ++i)
-        texts << window.row(i)->text(col);
-    return texts;
-}
-
 class PlaylistFilesTest : public DeckFixture
 {
 protected:

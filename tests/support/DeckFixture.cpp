@@ -63,6 +63,14 @@ QStringList DeckFixture::addRows(DeckWindow &window, int count, double seconds)
     return paths;
 }
 
+QStringList DeckFixture::column(const DeckWindow &window, int col)
+{
+    QStringList texts;
+    for (int i = 1; i <= window.rowCount(); ++i)
+        texts << window.row(i)->text(col);
+    return texts;
+}
+
 std::shared_ptr<tunora::FakeGraphState> DeckFixture::deckGraph(const DeckWindow &window,
                                                                int deck) const
 {

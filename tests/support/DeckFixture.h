@@ -31,6 +31,8 @@ protected:
     QTreeWidgetItem *addFailingRow(DeckWindow &window, const QString &path);
     // Adds count rows "/music/songNN.mp3" (from 1) of the given duration; returns the paths.
     QStringList addRows(DeckWindow &window, int count, double seconds);
+    // The texts of one column, row 1 first.
+    static QStringList column(const DeckWindow &window, int col);
 
     // The graph of the window's current deck or of deck index, or nullptr.
     std::shared_ptr<tunora::FakeGraphState> deckGraph(const DeckWindow &window, int deck) const;
