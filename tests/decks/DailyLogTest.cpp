@@ -336,9 +336,9 @@ TEST_F(DeckLogTest, LogFolderEntryNamesTheWindowThatAsked)
     music.strLogPath = dir.path() + QStringLiteral("/does not exist/");
     music.mnuLogFolder_Click();
     EXPECT_EQ(LogFolderCaller, 1);
-    timePriority.mnuLogFolder->trigger();
+    timePriority.mnuLogFolder_Click();
     EXPECT_EQ(LogFolderCaller, 2);
-    music.mnuLogFolder->trigger();
+    music.mnuLogFolder_Click();
     EXPECT_EQ(LogFolderCaller, 1);
 }
 
