@@ -47,6 +47,11 @@ struct NameCase
     QString expected;
 };
 
+void PrintTo(const NameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DailyLogNameTest : public ::testing::TestWithParam<NameCase>
 {
 };
@@ -77,6 +82,11 @@ struct LineCase
     QString line;
     QString expected;
 };
+
+void PrintTo(const LineCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DailyLogLineTest : public UsLocale, public ::testing::WithParamInterface<LineCase>
 {

@@ -183,6 +183,11 @@ struct StateCase
     RunState insertRun; // the same in the time-priority window
 };
 
+void PrintTo(const StateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 // Before each command: rows 1 to 4, row 2 on deck 0, row 1 on deck 1; row 3 selected.
 const StateCase stateCases[] = {
     {"PlayFromStop", 0, Command::Play, 1, 1, true, RunState::Running, RunState::Running},

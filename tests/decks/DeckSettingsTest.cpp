@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
+#include <string>
 
 using namespace tunora;
 
@@ -28,6 +30,32 @@ struct WholeCase
     std::optional<int32_t> whole32;
     std::optional<int16_t> whole16;
 };
+
+void PrintTo(const WholeCase &c, std::ostream *os)
+{
+    *os << '"' << c.text << '"';
+}
+
+// A test name for a stored setting text: letters and digits kept, other characters spelt out.
+std::string spelt(const char *text)
+{
+    if (!*text)
+        return "Empty";
+    std::string name;
+    for (const char *p = text; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+        else if (*p == '-')
+            name += "Minus";
+        else if (*p == '.')
+            name += "Point";
+        else if (*p == ' ')
+            name += "Space";
+        else
+            name += '_';
+    }
+    return name;
+}
 
 class SettingWholeTest : public ::testing::TestWithParam<WholeCase>
 {
@@ -42,21 +70,22 @@ TEST_P(SettingWholeTest, ConvertsOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SettingWholeTest,
-    ::testing::Values(WholeCase{"64", 64, 64}, WholeCase{" 7 ", 7, 7}, WholeCase{"-3", -3, -3},
-                      // halves go to the even neighbour
-                      WholeCase{"2.5", 2, 2}, WholeCase{"3.5", 4, 4}, WholeCase{"-2.5", -2, -2},
-                      WholeCase{"2.51", 3, 3}, WholeCase{"1e2", 100, 100},
-                      WholeCase{"abc", std::nullopt, std::nullopt},
-                      WholeCase{"", std::nullopt, std::nullopt},
-                      WholeCase{"12abc", std::nullopt, std::nullopt},
-                      // too large for 16 bits, fine for 32
-                      WholeCase{"32767", 32767, 32767}, WholeCase{"32767.5", 32768, std::nullopt},
-                      WholeCase{"-32768", -32768, -32768},
-                      WholeCase{"-32769", -32769, std::nullopt},
-                      WholeCase{"70000", 70000, std::nullopt},
-                      WholeCase{"3000000000", std::nullopt, std::nullopt},
-                      WholeCase{"nan", std::nullopt, std::nullopt},
-                      WholeCase{"inf", std::nullopt, std::nullopt}));
+    ::testing::Values(
+        WholeCase{"64", 64, 64}, WholeCase{" 7 ", 7, 7}, WholeCase{"-3", -3, -3},
+        // halves go to the even neighbour
+        WholeCase{"2.5", 2, 2}, WholeCase{"3.5", 4, 4}, WholeCase{"-2.5", -2, -2},
+        WholeCase{"2.51", 3, 3}, WholeCase{"1e2", 100, 100},
+        WholeCase{"abc", std::nullopt, std::nullopt}, WholeCase{"", std::nullopt, std::nullopt},
+        WholeCase{"12abc", std::nullopt, std::nullopt},
+        // too large for 16 bits, fine for 32
+        WholeCase{"32767", 32767, 32767}, WholeCase{"32767.5", 32768, std::nullopt},
+        WholeCase{"-32768", -32768, -32768}, WholeCase{"-32769", -32769, std::nullopt},
+        WholeCase{"70000", 70000, std::nullopt},
+        WholeCase{"3000000000", std::nullopt, std::nullopt},
+        WholeCase{"nan", std::nullopt, std::nullopt}, WholeCase{"inf", std::nullopt, std::nullopt}),
+    [](const ::testing::TestParamInfo<WholeCase> &info) {
+        return "Text" + spelt(info.param.text);
+    });
 
 TEST(DeckSettingsConversion, SingleReadsPositions)
 {
@@ -222,6 +251,11 @@ struct OutOfRange
     int32_t cutFirst;
 };
 
+void PrintTo(const OutOfRange &c, std::ostream *os)
+{
+    *os << c.key << '=' << c.value;
+}
+
 class DeckSettingsOutOfRangeTest : public DeckSettingsWindowTest,
                                    public ::testing::WithParamInterface<OutOfRange>
 {
@@ -276,7 +310,10 @@ INSTANTIATE_TEST_SUITE_P(StoredValues, DeckSettingsOutOfRangeTest,
                                            OutOfRange{"CutFirst", "250", 1, 0, 64, 0},
                                            // in range still goes through
                                            OutOfRange{"TransitionTime", "100", 100, 0, 64, 0},
-                                           OutOfRange{"Volume", "85", 1, 0, 85, 0}));
+                                           OutOfRange{"Volume", "85", 1, 0, 85, 0}),
+                         [](const ::testing::TestParamInfo<OutOfRange> &info) {
+                             return info.param.key + spelt(info.param.value);
+                         });
 
 TEST_F(DeckSettingsWindowTest, TimePriorityTimeZeroIsAValidCut)
 {

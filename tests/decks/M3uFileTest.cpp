@@ -46,6 +46,11 @@ struct ReadCase
     QStringList lines;
 };
 
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class M3uReadTest : public ::testing::TestWithParam<ReadCase>
 {
 };

@@ -47,6 +47,11 @@ struct DeleteCase
     const char *nextSong; // the song the next change plays, row ItemPlaying + 1
 };
 
+void PrintTo(const DeleteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DeleteSelectedTest : public PlaylistEditingTest,
                            public ::testing::WithParamInterface<DeleteCase>
 {
@@ -131,6 +136,11 @@ struct ShuffleCase
     int rows;
     int16_t playing;
 };
+
+void PrintTo(const ShuffleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class RandomOrderTest : public PlaylistEditingTest,
                         public ::testing::WithParamInterface<ShuffleCase>

@@ -53,6 +53,11 @@ struct TitleCase
     QString title;
 };
 
+void PrintTo(const TitleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class TitleFallbackTest : public PlaylistFilesTest, public ::testing::WithParamInterface<TitleCase>
 {
 };
@@ -94,6 +99,11 @@ struct InsertCase
     int expectedRow; // where the new row lands; 0 for no row
     int16_t playingAfter;
 };
+
+void PrintTo(const InsertCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class InsertPositionTest : public PlaylistFilesTest,
                            public ::testing::WithParamInterface<InsertCase>
@@ -261,6 +271,11 @@ struct NameCase
     bool playlist;
 };
 
+void PrintTo(const NameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class PlaylistNameTest : public PlaylistFilesTest, public ::testing::WithParamInterface<NameCase>
 {
 };
@@ -367,6 +382,11 @@ struct MoCase
     bool checkedBefore;
     bool checkedAfter;
 };
+
+void PrintTo(const MoCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PlayOverMusicRuleTest : public PlaylistFilesTest, public ::testing::WithParamInterface<MoCase>
 {

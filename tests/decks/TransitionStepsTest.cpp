@@ -78,6 +78,11 @@ struct Expectation
     int out;
 };
 
+void PrintTo(const Expectation &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class TransitionStepTable : public testing::TestWithParam<Expectation>
 {
 };

@@ -23,6 +23,11 @@ enum class Which
     TimePriority
 };
 
+void PrintTo(Which which, std::ostream *os)
+{
+    *os << (which == Which::Music ? "Music" : "TimePriority");
+}
+
 class TransitionWindowTest : public DeckFixture
 {
 protected:
@@ -88,6 +93,11 @@ struct TickCase
     int in, out;     // positions after it
     bool outStopped; // the outgoing deck has stopped by then
 };
+
+void PrintTo(const TickCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const TickCase tickCases[] = {
     {"CrossFirst", CrossDissolve, 64, 1, 84, 22, false},
