@@ -17,9 +17,10 @@ QList<TimingEvent> TimingFile::parse(const QByteArray &data)
     QList<TimingEvent> events;
     qsizetype start = 0;
     while (start < text.size()) {
-        // A line ends at CR (a LF right after it belongs to the same line end) or at a bare LF.
+        // A line ends at CR; a LF right after it belongs to the same line end. A bare LF is
+        // part of the line.
         qsizetype end = start;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+        while (end < text.size() && text[end] != u'\r')
             ++end;
         const QString line = text.mid(start, end - start);
         start = end;
