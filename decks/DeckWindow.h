@@ -271,6 +271,8 @@ public:
     void lstClipList_KeyDown(int KeyCode, int Shift);
     // Button 1 left, 2 right, 4 middle; x and y in pixels of the list's viewport.
     void lstClipList_MouseUp(int Button, int Shift, int x, int y);
+    // Button holds the pressed buttons as MouseUp counts them; 0 when none is pressed.
+    void lstClipList_MouseMove(int Button, int Shift, int x, int y);
     void mnuWriteLog_Click();
     void mnuLogFolder_Click();
 

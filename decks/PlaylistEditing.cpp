@@ -40,6 +40,14 @@ protected:
                                              shiftCode(mouse->modifiers()), at.x(), at.y());
             }
             break;
+        case QEvent::MouseMove:
+            if (watched == m_window.lstClipList->viewport()) {
+                const auto *mouse = static_cast<QMouseEvent *>(event);
+                const QPoint at = mouse->position().toPoint();
+                m_window.lstClipList_MouseMove(buttonsCode(mouse->buttons()),
+                                               shiftCode(mouse->modifiers()), at.x(), at.y());
+            }
+            break;
         case QEvent::KeyPress:
             if (watched == m_window.lstClipList) {
                 const auto *key = static_cast<QKeyEvent *>(event);
@@ -67,6 +75,12 @@ private:
         default:
             return 0;
         }
+    }
+
+    static int buttonsCode(Qt::MouseButtons buttons)
+    {
+        return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
+               (buttons & Qt::MiddleButton ? 4 : 0);
     }
 
     static int shiftCode(Qt::KeyboardModifiers modifiers)
@@ -132,6 +146,8 @@ void DeckWindow::createPlaylistControls()
     auto *events = new ListEvents(*this);
     lstClipList->installEventFilter(events);
     lstClipList->viewport()->installEventFilter(events);
+    // Moves without a button pressed reach the list's handler too.
+    lstClipList->viewport()->setMouseTracking(true);
 
     connect(mnuOpen, &QAction::triggered, this, [this] { mnuOpen_Click(); });
     connect(mnuSaveListAs, &QAction::triggered, this, [this] { mnuSaveListAs_Click(); });
@@ -249,4 +265,14 @@ void DeckWindow::lstClipList_MouseUp(int Button, int Shift, int x, int y)
     Q_UNUSED(Shift);
     if (Button == 2)
         mnuList->popup(lstClipList->viewport()->mapToGlobal(QPoint(x, y)));
+}
+
+void DeckWindow::lstClipList_MouseMove(int Button, int Shift, int x, int y)
+{
+    Q_UNUSED(Shift);
+    Q_UNUSED(x);
+    Q_UNUSED(y);
+    // A move with no button pressed means any row drag has ended.
+    if (Button == 0)
+        Dragging = 0;
 }

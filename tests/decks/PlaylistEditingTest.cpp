@@ -297,6 +297,26 @@ TEST_F(PlaylistEditingTest, RightButtonOpensTheListMenuLeftDoesNot)
     player().mnuList->hide();
 }
 
+TEST_F(PlaylistEditingTest, MouseMoveWithoutButtonEndsARowDrag)
+{
+    addRows(player(), 2, 100);
+    QWidget *viewport = player().lstClipList->viewport();
+    const QPointF at(10, 10);
+    auto move = [&](Qt::MouseButtons buttons) {
+        QMouseEvent event(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                          buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+
+    player().Dragging = 1;
+    move(Qt::LeftButton);
+    EXPECT_EQ(player().Dragging, 1);
+    move(Qt::RightButton);
+    EXPECT_EQ(player().Dragging, 1);
+    move(Qt::NoButton);
+    EXPECT_EQ(player().Dragging, 0);
+}
+
 TEST_F(PlaylistEditingTest, TimePriorityWindowEditsItsOwnList)
 {
     frmPlayer2 &window = windows->player2();
