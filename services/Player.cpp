@@ -5,12 +5,12 @@
 #include <cmath>
 #include <limits>
 
-int32_t Player::roundSeconds(double seconds)
+std::optional<int32_t> Player::roundSeconds(double seconds)
 {
     const double rounded = std::nearbyint(seconds);
     if (!std::isfinite(rounded) || rounded < std::numeric_limits<int32_t>::min() ||
         rounded > std::numeric_limits<int32_t>::max())
-        return 0;
+        return std::nullopt;
     return static_cast<int32_t>(rounded);
 }
 
@@ -41,8 +41,10 @@ void Player::setPosition(int32_t vData)
 int32_t Player::Position()
 {
     if (m_graph) {
-        if (const auto pos = m_graph->position())
-            m_position = roundSeconds(*pos);
+        if (const auto pos = m_graph->position()) {
+            if (const auto seconds = roundSeconds(*pos))
+                m_position = *seconds;
+        }
     }
     return m_position;
 }
@@ -83,7 +85,8 @@ void Player::setBalance(int32_t vData)
 {
     m_balance = vData;
     const int64_t scaled = int64_t(vData) * 1000;
-    if (scaled < std::numeric_limits<int32_t>::min() || scaled > std::numeric_limits<int32_t>::max())
+    if (scaled < std::numeric_limits<int32_t>::min() ||
+        scaled > std::numeric_limits<int32_t>::max())
         return;
     if (m_graph)
         m_graph->setBalance(static_cast<int32_t>(scaled));
@@ -120,8 +123,10 @@ int16_t Player::OpenFile()
         return 1;
     if (!m_graph->renderFile(m_fileName))
         failed = true;
-    if (const auto duration = m_graph->duration())
-        setDuration(roundSeconds(*duration));
+    const auto duration = m_graph->duration();
+    const auto seconds = duration ? roundSeconds(*duration) : std::nullopt;
+    if (seconds)
+        setDuration(*seconds);
     else
         failed = true;
     return failed ? 1 : 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 
@@ -41,8 +42,9 @@ public:
     void setFileName(const QString &vData) { m_fileName = vData; }
     QString FileName() const { return m_fileName; }
 
-    // Rounds halves to the even neighbour, as the stored duration and position do.
-    static int32_t roundSeconds(double seconds);
+    // Rounds halves to the even neighbour, as the stored duration and position do; nothing
+    // when the result does not fit 32 bits.
+    static std::optional<int32_t> roundSeconds(double seconds);
 
 private:
     QString m_fileName;

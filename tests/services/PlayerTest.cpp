@@ -3,6 +3,8 @@
 
 #include <QComboBox>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using tunora::FakeGraphState;
@@ -51,11 +53,28 @@ TEST_F(PlayerTest, PositionIsRoundedHalvesToEvenAndStored)
         graphs.last()->position = c.seconds;
         EXPECT_EQ(player.Position(), c.expected);
     }
-    // A graph that stops answering leaves the value read last.
+    // A reading that does not fit 32 bits, or a graph that stops answering, leaves the value
+    // read last.
     graphs.last()->position = 42.0;
     EXPECT_EQ(player.Position(), 42);
+    for (const double unreadable : {1e12, -1e12, std::nan("")}) {
+        graphs.last()->position = unreadable;
+        EXPECT_EQ(player.Position(), 42) << unreadable;
+    }
     graphs.last()->answers = false;
     EXPECT_EQ(player.Position(), 42);
+}
+
+TEST_F(PlayerTest, DurationThatDoesNotFitIsAFailedOpen)
+{
+    for (const double unreadable : {1e12, std::nan("")}) {
+        SCOPED_TRACE(unreadable);
+        graphs.setDuration(song, unreadable);
+        Player player;
+        player.setFileName(song);
+        EXPECT_GT(player.OpenFile(), 0);
+        EXPECT_EQ(player.Duration(), 0);
+    }
 }
 
 TEST_F(PlayerTest, NewPlayerAnswersZeroWithoutAGraph)
