@@ -393,6 +393,8 @@ TEST_F(DeckEngineTest, NextOnLastMusicRowKeepsTheSongOnAir)
     EXPECT_EQ(w.ItemPlaying, 0);
     EXPECT_EQ(currentGraph(w), last);
     EXPECT_EQ(last->runState, RunState::Running);
+    for (const QString &key : column(w, DeckWindow::ColAzar))
+        EXPECT_EQ(key.size(), 6) << "the list got no new random order";
 }
 
 TEST_F(DeckEngineTest, BackStepsToTheRowBefore)
@@ -638,7 +640,9 @@ TEST_F(DeckEngineTest, TimePriorityListEndsAfterItsLastInsert)
 
     w.btnNext_Click(); // the list has run out: start again from row 1 later, order unchanged
     EXPECT_EQ(w.ItemPlaying, 0);
-    EXPECT_EQ(w.row(1)->text(DeckWindow::ColLocation), "/music/song01.mp3");
+    EXPECT_EQ(column(w, DeckWindow::ColLocation),
+              QStringList({"/music/song01.mp3", "/music/song02.mp3"}));
+    EXPECT_EQ(column(w, DeckWindow::ColAzar), QStringList({"", ""}));
 }
 
 TEST_F(DeckEngineTest, TimePriorityTransitionTimeZeroCutsAtOnce)
@@ -682,6 +686,25 @@ TEST_F(DeckEngineTest, SongLoadSilencesTheNewDeckAndTheTransitionBringsItUp)
     EXPECT_EQ(currentGraph(w)->volume, -85 * 85);
     finishTransition(w);
     EXPECT_EQ(currentGraph(w)->volume, -21 * 21);
+}
+
+TEST_F(DeckEngineTest, CueAndResumeWriteNoLogLine)
+{
+    frmPlayer &w = music();
+    auto &log = recordLog(w);
+    addRows(w, 3, 100);
+    w.lstClipList->setCurrentItem(w.row(2));
+    w.mnuCueSelectedItem_Click();
+    w.btnPlay_Click();
+    w.btnPause_Click();
+    w.btnPause_Click();
+    EXPECT_EQ(currentRun(w), RunState::Running);
+    EXPECT_EQ(currentFile(w), "/music/song02.mp3");
+    EXPECT_TRUE(log.empty());
+
+    w.btnNext_Click();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].logLine, "/music/song03.mp3");
 }
 
 TEST(NowPlayingFileName, CutsTheFolders)
