@@ -8,7 +8,8 @@ namespace {
 
 bool isField(const QString &field)
 {
-    return !field.contains(u'\r') && !field.contains(u'\n') && !field.contains(u';');
+    // Only a carriage return ends a line; a line feed on its own is part of the text.
+    return !field.contains(u'\r') && !field.contains(u';');
 }
 
 // A U+FEFF that starts the file is read as a byte-order mark, so the first event's time
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QList<TimingEvent> events = TimingFile::parse(bytes);
 
     // Every event comes from a line of its own holding at least one ";".
-    FUZZ_CHECK(events.size() <= bytes.count('\r') + bytes.count('\n') + 1);
+    FUZZ_CHECK(events.size() <= bytes.count('\r') + 1);
     FUZZ_CHECK(events.size() <= bytes.count(';'));
     for (const TimingEvent &event : events)
         FUZZ_CHECK(isField(event.time) && isField(event.path) && isField(event.target));
