@@ -126,6 +126,16 @@ std::optional<int32_t> trimSetting(const QString &text, const QSpinBox *spinner)
     return settingInRange(*value, spinner->minimum(), spinner->maximum(), 0);
 }
 
+// A stored position in whole twips or pixels; a number beyond the range of a position
+// leaves the window or button where it is.
+std::optional<int> positionSetting(const QString &text)
+{
+    const auto value = settingSingle(text);
+    if (!value || std::fabs(double{*value}) >= double(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return qRound(*value);
+}
+
 } // namespace
 
 QString DeckWindow::settingsAppName() const
@@ -172,21 +182,22 @@ void DeckWindow::GetSettings()
         if (*rnd == 0 || *rnd == 1)
             chkRndPlay->setChecked(*rnd == 1);
 
-    if (const auto top = settingSingle(
+    if (const auto top = positionSetting(
             get(kButtons, QStringLiteral("cmdShowOptionsTop"), QStringLiteral("264"))))
-        cmdShowOptions->move(cmdShowOptions->x(), qRound(*top));
+        cmdShowOptions->move(cmdShowOptions->x(), *top);
     cmdShowOptions->setText(
         get(kButtons, QStringLiteral("cmdShowOptionsCaption"), QStringLiteral("Hide Options")));
 
-    if (const auto top = settingSingle(get(kWindow, QStringLiteral("Top"), QStringLiteral("100"))))
-        tunora::setWindowTop(this, qRound(*top));
+    if (const auto top =
+            positionSetting(get(kWindow, QStringLiteral("Top"), QStringLiteral("100"))))
+        tunora::setWindowTop(this, *top);
     if (const auto left =
-            settingSingle(get(kWindow, QStringLiteral("Left"), QStringLiteral("100"))))
-        tunora::setWindowLeft(this, qRound(*left));
+            positionSetting(get(kWindow, QStringLiteral("Left"), QStringLiteral("100"))))
+        tunora::setWindowLeft(this, *left);
     if (const auto height =
-            settingSingle(get(kWindow, QStringLiteral("Height"), QStringLiteral("7000"))))
+            positionSetting(get(kWindow, QStringLiteral("Height"), QStringLiteral("7000"))))
         if (*height >= 0)
-            tunora::setWindowHeight(this, qRound(*height));
+            tunora::setWindowHeight(this, *height);
 
     strLogPath = get(kSettings, QStringLiteral("LogFolder"), QString());
     if (const auto enabled =

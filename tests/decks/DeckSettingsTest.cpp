@@ -413,4 +413,28 @@ TEST_F(DeckSettingsWindowTest, StoredPlaceIsAppliedInTwips)
     EXPECT_NEAR(place.height, 7000, 7);
 }
 
+TEST_F(DeckSettingsWindowTest, PositionsBeyondAnyScreenLeaveThePlaceAsItWas)
+{
+    frmPlayer2 &player2 = windows->player2();
+    store(kTimePriorityApp, "Window", "Top", "1500");
+    store(kTimePriorityApp, "Window", "Left", "3000");
+    store(kTimePriorityApp, "Buttons", "cmdShowOptionsTop", "200");
+    player2.GetSettings();
+    const tunora::WindowPlace before = tunora::windowPlace(&player2);
+
+    for (const char *huge : {"1e30", "-1e30", "3e9"}) {
+        SCOPED_TRACE(huge);
+        store(kTimePriorityApp, "Window", "Top", huge);
+        store(kTimePriorityApp, "Window", "Left", huge);
+        store(kTimePriorityApp, "Window", "Height", huge);
+        store(kTimePriorityApp, "Buttons", "cmdShowOptionsTop", huge);
+        player2.GetSettings();
+        const tunora::WindowPlace place = tunora::windowPlace(&player2);
+        EXPECT_EQ(place.top, before.top);
+        EXPECT_EQ(place.left, before.left);
+        EXPECT_EQ(place.height, before.height);
+        EXPECT_EQ(player2.cmdShowOptions->y(), 200);
+    }
+}
+
 } // namespace
