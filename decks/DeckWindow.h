@@ -40,6 +40,7 @@ struct DeckDesign
     QRect statusRect;
     int transitionTypeTop = 2880;
     int optTransitionTop = 3135;
+    int showOptionsTop = 3825; // twips, relative to the options panel
 };
 
 // The design both deck windows share: a playlist, two decks that play in turn, the

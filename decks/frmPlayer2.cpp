@@ -19,6 +19,7 @@ DeckDesign timePriorityDesign()
     design.statusRect = QRect(2520, 1830, 885, 360);
     design.transitionTypeTop = 3000;
     design.optTransitionTop = 3255;
+    design.showOptionsTop = 3960;
     return design;
 }
 

@@ -413,6 +413,15 @@ TEST_F(DeckSettingsWindowTest, StoredPlaceIsAppliedInTwips)
     EXPECT_NEAR(place.height, 7000, 7);
 }
 
+TEST_F(DeckSettingsWindowTest, OptionsButtonTopThatIsNoNumberKeepsTheBuiltPlace)
+{
+    // Each window builds its toggle at its own place in the options panel (twips).
+    store(kMusicApp, "Buttons", "cmdShowOptionsTop", "abc");
+    store(kTimePriorityApp, "Buttons", "cmdShowOptionsTop", "abc");
+    EXPECT_EQ(windows->player().cmdShowOptions->y(), 3825 / 15);
+    EXPECT_EQ(windows->player2().cmdShowOptions->y(), 3960 / 15);
+}
+
 TEST_F(DeckSettingsWindowTest, PositionsBeyondAnyScreenLeaveThePlaceAsItWas)
 {
     frmPlayer2 &player2 = windows->player2();
