@@ -60,6 +60,216 @@ TEST(InsertFadeArithmetic, IntervalAddsATenthSecondTruncatesAndClamps)
     EXPECT_FALSE(tunora::insertFadeInterval(5, 0).has_value());
 }
 
+// Fader positions of single fade steps, worked out by hand from the fade formulas: an odd
+// insert level (63, first half steps 1 to 31) with a ratio of 1.2698, and levels 64/80
+// (ratio 1.25) where exact halves go to the even neighbour.
+TEST(InsertFadeArithmetic, FadeStepsPerKind)
+{
+    using What = tunora::InsertFadeAction::What;
+    using Actions = std::vector<std::pair<What, int>>;
+    const struct
+    {
+        const char *name;
+        bool returning;
+        int kind, step, insertLevel, musicLevel;
+        double ratio;
+        Actions actions;
+    } cases[] = {
+        {"in cross first",
+         false,
+         tunora::CrossDissolve,
+         1,
+         63,
+         80,
+         1.2698,
+         {{What::SetInsert, 84}, {What::SetMusic, 8}}},
+        {"in cross last",
+         false,
+         tunora::CrossDissolve,
+         63,
+         63,
+         80,
+         1.2698,
+         {{What::SetInsert, 22}, {What::SetMusic, 86}}},
+        {"in cross half to even",
+         false,
+         tunora::CrossDissolve,
+         5,
+         64,
+         80,
+         1.25,
+         {{What::SetInsert, 80}, {What::SetMusic, 12}}},
+        {"in up-down first half",
+         false,
+         tunora::UpDown,
+         31,
+         63,
+         80,
+         1.2698,
+         {{What::SetInsert, 23}}},
+        {"in up-down second half",
+         false,
+         tunora::UpDown,
+         32,
+         63,
+         80,
+         1.2698,
+         {{What::SetMusic, 6}}},
+        {"in up-down last", false, tunora::UpDown, 63, 63, 80, 1.2698, {{What::SetMusic, 85}}},
+        {"in down-up first half",
+         false,
+         tunora::DownUp,
+         31,
+         63,
+         80,
+         1.2698,
+         {{What::SetMusic, 84}}},
+        {"in down-up second half",
+         false,
+         tunora::DownUp,
+         32,
+         63,
+         80,
+         1.2698,
+         {{What::SetMusic, 85}, {What::SetInsert, 84}}},
+        {"in down-up last",
+         false,
+         tunora::DownUp,
+         63,
+         63,
+         80,
+         1.2698,
+         {{What::SetMusic, 85}, {What::SetInsert, 22}}},
+        {"in mix", false, tunora::Mix, 10, 63, 80, 1.2698, {{What::ApplyInsertLevel, 0}}},
+        {"in cut",
+         false,
+         tunora::Cut,
+         1,
+         63,
+         80,
+         1.2698,
+         {{What::SetMusic, 85},
+          {What::SetInsert, 22},
+          {What::SetCounter, 64},
+          {What::StopIdleInsert, 0}}},
+        {"back cross first",
+         true,
+         tunora::CrossDissolve,
+         1,
+         63,
+         80,
+         1.2698,
+         {{What::SetMusic, 84}, {What::SetInsert, 23}}},
+        {"back cross last",
+         true,
+         tunora::CrossDissolve,
+         63,
+         63,
+         80,
+         1.2698,
+         {{What::SetMusic, 5}, {What::SetInsert, 85}}},
+        {"back cross half to even",
+         true,
+         tunora::CrossDissolve,
+         2,
+         64,
+         80,
+         1.25,
+         {{What::SetMusic, 82}, {What::SetInsert, 23}}},
+        {"back up-down first half",
+         true,
+         tunora::UpDown,
+         31,
+         63,
+         80,
+         1.2698,
+         {{What::SetMusic, 6}}},
+        {"back up-down second half",
+         true,
+         tunora::UpDown,
+         32,
+         63,
+         80,
+         1.2698,
+         {{What::SetInsert, 23}}},
+        {"back up-down last", true, tunora::UpDown, 63, 63, 80, 1.2698, {{What::SetInsert, 85}}},
+        {"back down-up first half",
+         true,
+         tunora::DownUp,
+         1,
+         63,
+         80,
+         1.2698,
+         {{What::SetInsert, 24}}},
+        {"back down-up second half",
+         true,
+         tunora::DownUp,
+         32,
+         63,
+         80,
+         1.2698,
+         {{What::SetInsert, 85}, {What::SetMusic, 84}}},
+        {"back down-up last",
+         true,
+         tunora::DownUp,
+         63,
+         63,
+         80,
+         1.2698,
+         {{What::SetInsert, 85}, {What::SetMusic, 5}}},
+        {"back mix",
+         true,
+         tunora::Mix,
+         10,
+         63,
+         80,
+         1.2698,
+         {{What::ApplyInsertLevel, 0}, {What::ApplyMusicLevel, 0}}},
+        {"back cut",
+         true,
+         tunora::Cut,
+         1,
+         63,
+         80,
+         1.2698,
+         {{What::SetInsert, 85},
+          {What::SetMusic, 5},
+          {What::SetCounter, 64},
+          {What::StopIdleInsert, 0}}},
+    };
+    for (const auto &c : cases) {
+        for (bool follows : {true, false}) {
+            tunora::InsertFadeLevels levels;
+            levels.step = c.step;
+            levels.insertLevel = c.insertLevel;
+            levels.musicLevel = c.musicLevel;
+            levels.ratio = c.ratio;
+            levels.musicFollows = follows;
+            const tunora::InsertFadeStep step = c.returning
+                                                    ? tunora::returnFadeStep(c.kind, levels)
+                                                    : tunora::insertFadeStep(c.kind, levels);
+            EXPECT_FALSE(step.ends) << c.name;
+            Actions got;
+            for (int i = 0; i < step.count; ++i)
+                got.emplace_back(step.actions[i].what, step.actions[i].value);
+            Actions expected;
+            for (const auto &a : c.actions)
+                if (follows || a.first != What::SetMusic)
+                    expected.push_back(a);
+            EXPECT_EQ(got, expected) << c.name << (follows ? "" : ", over the music");
+        }
+        tunora::InsertFadeLevels past;
+        past.step = c.insertLevel + 1;
+        past.insertLevel = c.insertLevel;
+        past.musicLevel = c.musicLevel;
+        past.ratio = c.ratio;
+        EXPECT_TRUE((c.returning ? tunora::returnFadeStep(c.kind, past)
+                                 : tunora::insertFadeStep(c.kind, past))
+                        .ends)
+            << c.name;
+    }
+}
+
 // The windows
 
 namespace {
