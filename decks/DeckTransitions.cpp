@@ -222,7 +222,7 @@ void DeckWindow::hscPitch_Change()
 
 void DeckWindow::hscPitch_Scroll()
 {
-    lblPitch->setText(pitchText(hscPitch->value()));
+    lblPitch->setText(pitchText(hscPitch->sliderPosition()));
 }
 
 void DeckWindow::hscBalance_Change()

@@ -258,6 +258,7 @@ void DeckWindow::createControls(const DeckDesign &design)
 
     cmbOutputDevices = place(new QComboBox, p, 0, 0, 1500, 300);
     hscPitch = place(slider(Qt::Horizontal, 20, 220, 100), p, 0, 0, 1500, 255);
+    hscPitch->setTracking(false); // the rate changes on release; the label follows the drag
     lblPitchTit = label(p, QStringLiteral("Pitch"), 0, 0, 600, 225);
     lblPitch = label(p, QStringLiteral("1"), 0, 0, 600, 225);
     hscBalance = place(slider(Qt::Horizontal, -10, 10, 0), p, 0, 0, 1500, 255);

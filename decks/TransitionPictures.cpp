@@ -89,12 +89,4 @@ QImage transitionPicture(int kind, bool selected)
     return image;
 }
 
-QIcon transitionIcon(int kind)
-{
-    QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(transitionPicture(kind, false)), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(QPixmap::fromImage(transitionPicture(kind, true)), QIcon::Normal, QIcon::On);
-    return icon;
-}
-
 } // namespace tunora

@@ -16,7 +16,4 @@ inline constexpr QRgb kNextSongColour = 0xff0000ff;
 // song in red and the next one in blue. The selected form carries a round selection mark.
 QImage transitionPicture(int kind, bool selected);
 
-// Both forms of the picture: Off is the plain one, On the selected one.
-QIcon transitionIcon(int kind);
-
 } // namespace tunora

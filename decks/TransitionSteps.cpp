@@ -81,9 +81,4 @@ int16_t transitionLeadFor(int32_t transitionTime, int kind)
     return int16_t(transitionTime);
 }
 
-int16_t clampTransitionKind(int kind)
-{
-    return int16_t(std::clamp(kind, int(CrossDissolve), int(Cut)));
-}
-
 } // namespace tunora

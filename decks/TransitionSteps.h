@@ -59,7 +59,4 @@ int positionPercent(int value, int maximum);
 // Seconds taken off the time-left display: half the transition time for Down Up.
 int16_t transitionLeadFor(int32_t transitionTime, int kind);
 
-// The valid kind nearest to a stored or computed one.
-int16_t clampTransitionKind(int kind);
-
 } // namespace tunora

@@ -106,13 +106,4 @@ TEST(TransitionPictures, SelectedFormAddsARoundMarkOnly)
     }
 }
 
-TEST(TransitionPictures, IconHoldsBothForms)
-{
-    const QIcon icon = transitionIcon(Mix);
-    const QImage off = icon.pixmap(kTransitionPictureSize, QIcon::Normal, QIcon::Off).toImage();
-    const QImage on = icon.pixmap(kTransitionPictureSize, QIcon::Normal, QIcon::On).toImage();
-    EXPECT_EQ(off.convertToFormat(QImage::Format_ARGB32), transitionPicture(Mix, false));
-    EXPECT_EQ(on.convertToFormat(QImage::Format_ARGB32), transitionPicture(Mix, true));
-}
-
 } // namespace

@@ -238,11 +238,4 @@ TEST(TransitionSteps, LeadIsHalfTheTimeForDownUpOnly)
         EXPECT_EQ(transitionLeadFor(7, kind), 7);
 }
 
-TEST(TransitionSteps, KindsOutsideTheButtonsBecomeTheNearestButton)
-{
-    EXPECT_EQ(clampTransitionKind(-3), CrossDissolve);
-    EXPECT_EQ(clampTransitionKind(2), DownUp);
-    EXPECT_EQ(clampTransitionKind(9), Cut);
-}
-
 } // namespace

@@ -443,10 +443,13 @@ TEST_F(TransitionWindowTest, PitchAndBalanceActOnTheCurrentDeck)
     w.hscPitch->setValue(150);
     EXPECT_EQ(graph->rate, 1.5);
     EXPECT_EQ(w.lblPitch->text(), "1,5");
+    // A drag shows the rate it would give; the rate itself changes on release.
+    w.hscPitch->setSliderDown(true);
     w.hscPitch->setSliderPosition(80);
-    w.hscPitch_Scroll();
     EXPECT_EQ(w.lblPitch->text(), "0,8");
-    EXPECT_EQ(graph->rate, 0.8); // tracking: the value followed the thumb
+    EXPECT_EQ(graph->rate, 1.5);
+    w.hscPitch->setSliderDown(false);
+    EXPECT_EQ(graph->rate, 0.8);
 
     w.hscBalance->setValue(-7);
     EXPECT_EQ(graph->balance, -7000);
