@@ -253,7 +253,8 @@ void DeckWindow::createControls(const DeckDesign &design)
             place(new QRadioButton, p, 120 + 1200 * i, design.optTransitionTop, 1125, 390);
     optTransition[1]->setChecked(true);
 
-    cmdShowOptions = place(new QPushButton(QStringLiteral(">>")), p, 120, design.showOptionsTop, 375, 195);
+    cmdShowOptions =
+        place(new QPushButton(QStringLiteral(">>")), p, 120, design.showOptionsTop, 375, 195);
     new CaptionFit(cmdShowOptions);
 
     cmbOutputDevices = place(new QComboBox, p, 0, 0, 1500, 300);

@@ -14,7 +14,12 @@ namespace tunora {
 // look at a graph that its player has already released.
 struct FakeGraphState
 {
-    enum class Run { Stopped, Running, Paused };
+    enum class Run
+    {
+        Stopped,
+        Running,
+        Paused
+    };
 
     QString file;
     bool rendered = false;

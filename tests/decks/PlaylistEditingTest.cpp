@@ -303,8 +303,8 @@ TEST_F(PlaylistEditingTest, MouseMoveWithoutButtonEndsARowDrag)
     QWidget *viewport = player().lstClipList->viewport();
     const QPointF at(10, 10);
     auto move = [&](Qt::MouseButtons buttons) {
-        QMouseEvent event(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
-                          buttons, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, buttons,
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &event);
     };
 
