@@ -1,5 +1,5 @@
 #include "app/Forms.h"
-#include "decks/Program.h"
+#include "app/Program.h"
 #include "decks/frmPlayer.h"
 #include "platform/mediagraph/GstMediaGraph.h"
 #include "platform/shell/ApplicationFont.h"

@@ -1,7 +1,7 @@
 #include "timing/frmTiming.h"
 
 #include "app/Forms.h"
-#include "decks/Program.h"
+#include "app/Program.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 

@@ -1,6 +1,7 @@
+#include "app/Program.h"
+#include "app/ProgramExit.h"
 #include "decks/DailyLog.h"
 #include "decks/DeckLayout.h"
-#include "decks/Program.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "platform/mixerdevice/MemoryMixerDevice.h"
@@ -9,7 +10,6 @@
 #include "platform/shell/Shell.h"
 #include "support/DeckFixture.h"
 #include "support/FileBytes.h"
-#include "timing/ProgramExit.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "support/DeckFixture.h"
 
+#include "app/Program.h"
 #include "decks/DeckLayout.h"
 #include "decks/DeckWindow.h"
-#include "decks/Program.h"
 #include "decks/RandomDraw.h"
 #include "platform/mediagraph/GstMediaGraph.h"
 #include "platform/mixerdevice/MemoryMixerDevice.h"

@@ -1,7 +1,7 @@
 #include "TimingFixture.h"
 
+#include "app/ProgramExit.h"
 #include "platform/settingsstore/SettingsStore.h"
-#include "timing/ProgramExit.h"
 #include "timing/frmOptions.h"
 #include "timing/frmTiming.h"
 

@@ -1,11 +1,11 @@
-#include "decks/Program.h"
+#include "app/Program.h"
 
 #include "app/Forms.h"
+#include "app/ProgramExit.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "platform/settingsstore/SettingsStore.h"
 #include "platform/shell/Shell.h"
-#include "timing/ProgramExit.h"
 #include "timing/frmTiming.h"
 
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "timing/ProgramExit.h"
+#include "app/ProgramExit.h"
 
 #include "platform/shell/MessageBox.h"
 
