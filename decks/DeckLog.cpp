@@ -1,7 +1,6 @@
 #include "decks/DeckWindow.h"
 
 #include "decks/DailyLog.h"
-#include "decks/frmPlayer2.h"
 
 #include <QAction>
 
@@ -26,7 +25,7 @@ void DeckWindow::mnuWriteLog_Click()
 void DeckWindow::mnuLogFolder_Click()
 {
     showLogFolderDialog();
-    LogFolderCaller = qobject_cast<frmPlayer2 *>(this) ? 2 : 1;
+    LogFolderCaller = logFolderCallerNumber();
 }
 
 // The log-folder dialog does not exist yet; its window will be shown from here.

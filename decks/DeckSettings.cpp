@@ -206,7 +206,7 @@ void DeckWindow::GetSettings()
         mnuWriteLog->setChecked(WriteLogEnabled);
     }
 
-    getWaitSongSetting(app);
+    getOwnSettings(app);
 
     if (const auto show =
             settingWhole16(get(kShowOptions, QStringLiteral("ShowOptions"), QStringLiteral("1"))))
@@ -232,7 +232,7 @@ void DeckWindow::SaveSettings()
     save(kSettings, QStringLiteral("LogFolder"), strLogPath);
     save(kSettings, QStringLiteral("WriteLog"), settingText(WriteLogEnabled));
 
-    saveWaitSongSetting(app);
+    saveOwnSettings(app);
 
     // A window at the screen's top edge or above it, as a minimised one was, keeps the
     // place stored before.
@@ -245,7 +245,7 @@ void DeckWindow::SaveSettings()
     save(kShowOptions, QStringLiteral("ShowOptions"), settingText(int32_t{ShowOptions}));
 }
 
-void frmPlayer2::getWaitSongSetting(const QString &appName)
+void frmPlayer2::getOwnSettings(const QString &appName)
 {
     const auto wait = settingWhole16(
         GetSetting(appName, kSettings, QStringLiteral("WaitSong"), QStringLiteral("0")));
@@ -256,7 +256,7 @@ void frmPlayer2::getWaitSongSetting(const QString &appName)
         chkWaitForSong->setChecked(WaitForCurrentSongToEnd == 1);
 }
 
-void frmPlayer2::saveWaitSongSetting(const QString &appName)
+void frmPlayer2::saveOwnSettings(const QString &appName)
 {
     SaveSetting(appName, kSettings, QStringLiteral("WaitSong"),
                 settingText(int32_t{WaitForCurrentSongToEnd}));

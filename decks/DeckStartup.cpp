@@ -3,7 +3,7 @@
 #include "app/Forms.h"
 #include "decks/DailyLog.h"
 #include "decks/DeckWindow.h"
-#include "decks/Program.h"
+#include "app/Program.h"
 #include "decks/Twips.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"

@@ -1,6 +1,7 @@
 // The transition options, the transition tick, the master level and deck faders, the
 // position slider and the hidden pitch and balance sliders of both deck windows.
 #include "decks/DeckWindow.h"
+#include "decks/NumberRanges.h"
 #include "decks/TransitionPictures.h"
 #include "decks/TransitionSteps.h"
 #include "decks/frmPlayer.h"
@@ -18,16 +19,6 @@
 #include <limits>
 
 using namespace tunora;
-
-namespace {
-
-bool fitsInt32(int64_t value)
-{
-    return value >= std::numeric_limits<int32_t>::min() &&
-           value <= std::numeric_limits<int32_t>::max();
-}
-
-} // namespace
 
 void DeckWindow::setUpTransitionPictures()
 {

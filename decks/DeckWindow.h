@@ -71,6 +71,14 @@ public:
     // Fader and master-level scale: 85 is silent on a fader and full on the master level.
     static constexpr int FaderMax = 85;
 
+    // Seams for tests; the program leaves them empty.
+    // Sees every log line this window's engine asks for, before WriteLog decides whether to
+    // write it.
+    std::function<void(int16_t, const QString &, const QString &)> writeLogObserver;
+    // Answers the open (save false) and save dialogs instead of showing them; an empty name
+    // is a cancel.
+    std::function<QString(bool save, const QString &filter)> fileDialogHandler;
+
     // Public state, read and written by other windows
     QString strLogPath;
     int16_t CurrentStatus = 0; // 0 stopped, 1 playing, 2 paused
@@ -159,10 +167,6 @@ public:
     QLabel *Label1 = nullptr;
     QLabel *lblBalance = nullptr;
 
-    // Sees every log line this window's engine asks for, before WriteLog decides whether to
-    // write it (tests).
-    std::function<void(int16_t, const QString &, const QString &)> writeLogObserver;
-
     // Procedures: song load, transport, cue, hand-over, position tick
     QString SegToMin(const double &Segundos) const;
     void btnPlay_Click();
@@ -226,6 +230,10 @@ protected:
     virtual void showInsertCountDown() {}
     // Position tick, once the next row has been chosen at the change point.
     virtual void songDue() = 0;
+    // A playlist file has been read into the list.
+    virtual void playlistOpened(const QString &FileName) { Q_UNUSED(FileName) }
+    // What this window records in LogFolderCaller when it opens the log-folder dialog.
+    virtual int16_t logFolderCallerNumber() const { return 1; }
 
     void LoadCurrentSong();
     // ItemPlaying + delta, skipped when the result leaves the 16-bit range.
@@ -255,9 +263,6 @@ public:
     QAction *mnuLogFolder = nullptr;
     QLabel *StatusPanel2 = nullptr; // the status bar's second panel
     static const QString StatusPanelIdleText;
-    // Answers the open (save false) and save dialogs instead of showing them (tests); an
-    // empty name is a cancel.
-    std::function<QString(bool save, const QString &filter)> fileDialogHandler;
 
     void OpenFile(const QString &FileName, bool ClearList = false, int32_t InsertPos = 0);
     void AddFileToList(const QString &FileName, int32_t InsertPos, QTreeWidget *DestinationList);
@@ -323,9 +328,9 @@ public:
 protected:
     // The start-up steps both windows share, from the log folder to the command line.
     void finishLoad();
-    // The time-priority window's "Wait for current song to end" key.
-    virtual void getWaitSongSetting(const QString &appName) { Q_UNUSED(appName) }
-    virtual void saveWaitSongSetting(const QString &appName) { Q_UNUSED(appName) }
+    // Settings only one of the windows keeps, read and stored with the shared ones.
+    virtual void getOwnSettings(const QString &appName) { Q_UNUSED(appName) }
+    virtual void saveOwnSettings(const QString &appName) { Q_UNUSED(appName) }
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <limits>
 
 using tunora::twipsRect;
@@ -177,6 +178,18 @@ void frmPlayer2::cmdAbortInsert_Click()
 void frmPlayer2::chkPlayOverMusic_Click()
 {
     PlayOverMusic = chkPlayOverMusic->isChecked() ? 1 : 0;
+}
+
+// Inserts play over the music for playlists named "mo-...". Checking the box runs its
+// handler, which copies the value into PlayOverMusic.
+void frmPlayer2::playlistOpened(const QString &FileName)
+{
+    if (!chkPlayOverMusic)
+        return;
+    const qsizetype slash =
+        std::max(FileName.lastIndexOf(QLatin1Char('\\')), FileName.lastIndexOf(QLatin1Char('/')));
+    const QString name = FileName.mid(slash + 1);
+    chkPlayOverMusic->setChecked(name.left(3).toLower() == QLatin1String("mo-"));
 }
 
 void frmPlayer2::chkWaitForSong_Click()

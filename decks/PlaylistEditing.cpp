@@ -1,5 +1,7 @@
 #include "decks/DeckWindow.h"
 
+#include "decks/RandomDraw.h"
+
 #include <QAction>
 #include <QEvent>
 #include <QHeaderView>
@@ -9,12 +11,9 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
-#include <QTime>
 #include <QTreeWidget>
 
-#include <bit>
-#include <cstdint>
-#include <random>
+#include <algorithm>
 
 namespace {
 
@@ -90,29 +89,6 @@ private:
     }
 
     DeckWindow &m_window;
-};
-
-// Uniform draws in [0, 1) from a generator seeded once with the time of day, fraction
-// included.
-class TimeSeededDraws
-{
-public:
-    TimeSeededDraws()
-    {
-        const double seconds = QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
-        const auto bits = std::bit_cast<uint64_t>(seconds);
-        std::seed_seq seed{static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32)};
-        m_generator.seed(seed);
-    }
-
-    double next()
-    {
-        const double r = std::generate_canonical<double, 53>(m_generator);
-        return r < 1.0 ? r : 0.0;
-    }
-
-private:
-    std::mt19937 m_generator;
 };
 
 } // namespace
@@ -222,7 +198,7 @@ void DeckWindow::findPlayingRow(QTreeWidgetItem *marked)
 void DeckWindow::mnuRandomOrder_Click()
 {
     const int n = rowCount();
-    TimeSeededDraws draws;
+    tunora::RandomDraws draws;
     for (int i = 1; i <= n; ++i) {
         const int key = std::min(int(draws.next() * n + 1), n);
         row(i)->setText(ColAzar, QStringLiteral("%1").arg(key, 6, 10, QLatin1Char('0')));

@@ -1,11 +1,9 @@
 #include "decks/DeckWindow.h"
 
 #include "decks/M3uFile.h"
-#include "decks/frmPlayer2.h"
 #include "platform/shell/MessageBox.h"
 #include "services/id3Tag.h"
 
-#include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
@@ -32,18 +30,6 @@ QString titleFallback(const QString &path)
     return stem.mid(slash + 1);
 }
 
-// The time-priority window plays its inserts over the music for playlists named "mo-...".
-// Checking the box runs its handler, which copies the value into PlayOverMusic.
-void applyPlayOverMusicRule(frmPlayer2 &window, const QString &FileName)
-{
-    if (!window.chkPlayOverMusic)
-        return;
-    const qsizetype slash =
-        std::max(FileName.lastIndexOf(QLatin1Char('\\')), FileName.lastIndexOf(QLatin1Char('/')));
-    const QString name = FileName.mid(slash + 1);
-    window.chkPlayOverMusic->setChecked(name.left(3).toLower() == QLatin1String("mo-"));
-}
-
 } // namespace
 
 const QString DeckWindow::StatusPanelIdleText = QStringLiteral("Ready");
@@ -61,8 +47,7 @@ void DeckWindow::OpenFile(const QString &FileName, bool ClearList, int32_t Inser
     Q_UNUSED(ClearList);
     if (GetExtension(FileName).toUpper() == QLatin1String("M3U")) {
         OpenPlayList(FileName);
-        if (auto *timePriority = qobject_cast<frmPlayer2 *>(this))
-            applyPlayOverMusicRule(*timePriority, FileName);
+        playlistOpened(FileName);
     } else {
         AddFileToList(FileName, InsertPos, lstClipList);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <random>
 
 namespace tunora {
 
@@ -8,7 +9,20 @@ namespace tunora {
 // midnight, fraction included) before every draw.
 double randomDraw();
 
-// Replaces the draw, for tests; an empty function restores the time-seeded one.
+// Uniform draws in [0, 1) from a generator seeded once, at construction, from the time of
+// day: for a run of draws such as the keys of a whole list.
+class RandomDraws
+{
+public:
+    RandomDraws();
+    double next();
+
+private:
+    std::mt19937 generator;
+};
+
+// Replaces every draw, single or in a run, for tests; an empty function restores the
+// time-seeded ones.
 void setRandomDraw(std::function<double()> draw);
 
 } // namespace tunora

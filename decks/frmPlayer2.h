@@ -41,6 +41,8 @@ public:
 
 protected:
     void songDue() override;
+    void playlistOpened(const QString &FileName) override;
+    int16_t logFolderCallerNumber() const override { return 2; }
 
 private:
     // Builds and connects the insert strip's controls other than lblCountDown.
@@ -78,8 +80,8 @@ public:
     void mnuHelp_Click();
 
 protected:
-    void getWaitSongSetting(const QString &appName) override;
-    void saveWaitSongSetting(const QString &appName) override;
+    void getOwnSettings(const QString &appName) override;
+    void saveOwnSettings(const QString &appName) override;
 
 private:
     // The Help menu; run once by the constructor.

@@ -1,4 +1,5 @@
 #include "decks/DeckWindow.h"
+#include "decks/RandomDraw.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "support/DeckFixture.h"
@@ -188,6 +189,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ShuffleCase{"LastOnAir", 40, 40}, ShuffleCase{"FirstOnAir", 40, 1},
                       ShuffleCase{"PlayingBeyondList", 5, 9}),
     [](const ::testing::TestParamInfo<ShuffleCase> &info) { return std::string(info.param.name); });
+
+TEST_F(PlaylistEditingTest, RandomOrderKeysComeFromTheDrawAndSetTheOrder)
+{
+    const QStringList paths = addRows(player(), 4, 100);
+    player().ItemPlaying = 3;
+    const std::vector<double> draws{0.9, 0.1, 0.6, 0.3};
+    size_t next = 0;
+    tunora::setRandomDraw([&] { return draws.at(next++); });
+
+    player().mnuRandomOrder_Click();
+
+    // Row i gets the key trunc(draw * 4 + 1), six digits; the list is sorted by key.
+    EXPECT_EQ(column(player(), DeckWindow::ColAzar),
+              QStringList({"000001", "000002", "000003", "000004"}));
+    EXPECT_EQ(column(player(), DeckWindow::ColLocation),
+              QStringList({paths[1], paths[3], paths[2], paths[0]}));
+    EXPECT_EQ(player().ItemPlaying, 3);
+    EXPECT_EQ(playingLocation(player()), paths[2]);
+}
 
 TEST_F(PlaylistEditingTest, RandomOrderActuallyShuffles)
 {

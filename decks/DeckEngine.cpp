@@ -1,0 +1,320 @@
+#include "decks/DeckWindow.h"
+
+#include "decks/NumberRanges.h"
+#include "decks/RandomDraw.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSlider>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <limits>
+
+using tunora::fitsInt16;
+using tunora::truncated;
+
+namespace {
+
+QString twoDigits(int64_t value)
+{
+    const QString digits =
+        QStringLiteral("%1").arg(value < 0 ? -value : value, 2, 10, QLatin1Char('0'));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+} // namespace
+
+QString DeckWindow::SegToMin(const double &Segundos) const
+{
+    const int64_t minutes = truncated(Segundos / 60.0);
+    const int64_t seconds = truncated(Segundos - double(minutes) * 60.0);
+    return twoDigits(minutes) + QLatin1Char(':') + twoDigits(seconds);
+}
+
+int DeckWindow::rowCount() const
+{
+    return lstClipList->topLevelItemCount();
+}
+
+QTreeWidgetItem *DeckWindow::row(int n) const
+{
+    if (n < 1 || n > rowCount())
+        return nullptr;
+    return lstClipList->topLevelItem(n - 1);
+}
+
+int DeckWindow::selectedRow() const
+{
+    QTreeWidgetItem *item = lstClipList->currentItem();
+    if (!item || !item->isSelected()) {
+        const QList<QTreeWidgetItem *> selected = lstClipList->selectedItems();
+        item = selected.isEmpty() ? nullptr : selected.first();
+    }
+    return item ? lstClipList->indexOfTopLevelItem(item) + 1 : 0;
+}
+
+bool DeckWindow::setItemPlaying(int value)
+{
+    if (!fitsInt16(value))
+        return false;
+    ItemPlaying = static_cast<int16_t>(value);
+    return true;
+}
+
+bool DeckWindow::stepItemPlaying(int delta)
+{
+    return setItemPlaying(int(ItemPlaying) + delta);
+}
+
+void DeckWindow::showStatus(int16_t status, const QString &text)
+{
+    CurrentStatus = status;
+    lblStatus->setText(text);
+}
+
+void DeckWindow::writeLogLine(int16_t logActivation, const QString &strError,
+                              const QString &logLine)
+{
+    if (writeLogObserver)
+        writeLogObserver(logActivation, strError, logLine);
+    WriteLog(logActivation, strError, logLine);
+}
+
+void DeckWindow::LoadCurrentSong()
+{
+    const int ch = ChannelPlaying & 1;
+    if (Players[ch])
+        Players[ch]->StopFile();
+    // Release the old deck's graph before building the next one.
+    Players[ch].reset();
+    Players[ch] = std::make_unique<Player>();
+    Player &player = *Players[ch];
+
+    if (cmbOutputDevices->currentIndex() >= 0)
+        player.setOutputDevice(cmbOutputDevices->currentText());
+
+    if (ItemPlaying < 1)
+        ItemPlaying = 1;
+    if (ItemPlaying > rowCount())
+        ItemPlaying = 1;
+    QTreeWidgetItem *item = row(ItemPlaying);
+
+    if (item)
+        player.setFileName(item->text(ColLocation));
+    if (player.OpenFile() > 0)
+        writeLogLine(0, QStringLiteral("**ERROR**"), QString());
+
+    const int32_t duration = player.Duration();
+    const int64_t endPos = int64_t(duration) - CutLast;
+    if (endPos >= std::numeric_limits<int32_t>::min() &&
+        endPos <= std::numeric_limits<int32_t>::max()) {
+        StartPos = CutFirst;
+        EndPos = static_cast<int32_t>(endPos);
+    } else {
+        StartPos = 0;
+        EndPos = 0;
+    }
+    if (item) {
+        item->setText(ColTotLength, QString::number(duration));
+    } else {
+        StartPos = 0;
+        EndPos = 0;
+    }
+    if (StartPos >= EndPos) {
+        StartPos = 0;
+        EndPos = duration;
+    }
+    const double length = double(EndPos) - double(StartPos);
+    if (item)
+        item->setText(ColLength, SegToMin(length));
+
+    player.setPosition(StartPos);
+
+    vscVolume[ch]->setValue(FaderMax);
+    vscVolume_Change(ch);
+
+    if (!tmrPosition->isActive())
+        tmrPosition->start();
+
+    PositionUpdating = 1;
+    hscPosition->setValue(0);
+    const int64_t maximum = truncated(length);
+    if (fitsInt16(maximum) && maximum >= 0)
+        hscPosition->setMaximum(static_cast<int>(maximum));
+    PositionUpdating = 0;
+
+    nowPlayingHandOff(item, length);
+}
+
+void DeckWindow::nowPlayingHandOff(QTreeWidgetItem *, double) {}
+
+void DeckWindow::btnPlay_Click()
+{
+    if (CurrentStatus == 2) {
+        if (Player *player = currentPlayer())
+            player->PlayFile();
+    } else if (CurrentStatus == 0) {
+        ItemPlaying = 1;
+        DoTransition();
+    }
+    showStatus(1, PlayText);
+}
+
+void DeckWindow::btnPause_Click()
+{
+    if (CurrentStatus == 2) {
+        btnPlay_Click();
+        return;
+    }
+    if (Player *player = currentPlayer())
+        player->PauseFile();
+    showStatus(2, PauseText);
+}
+
+void DeckWindow::btnStop_Click()
+{
+    if (Player *player = currentPlayer())
+        player->StopFile();
+    if (Player *player = otherPlayer())
+        player->StopFile();
+    showStatus(0, StopText);
+}
+
+void DeckWindow::btnNext_Click()
+{
+    if (CurrentStatus == 2)
+        btnPlay_Click();
+    stepItemPlaying(+1);
+    DoTransition();
+}
+
+void DeckWindow::btnBack_Click()
+{
+    if (CurrentStatus == 2)
+        btnPlay_Click();
+    stepItemPlaying(-1);
+    DoTransition();
+}
+
+void DeckWindow::mnuCueSelectedItem_Click()
+{
+    const int ch = ChannelPlaying & 1;
+    Players[ch].reset();
+    Players[ch] = std::make_unique<Player>();
+
+    const int n = selectedRow();
+    if (n >= 1 && n <= rowCount() && fitsInt16(n)) {
+        row(n)->setSelected(false);
+        ItemPlaying = static_cast<int16_t>(n);
+        LoadCurrentSong();
+        Players[ch]->PlayFile();
+        Players[ch]->PauseFile();
+        hscVolume_Change();
+    }
+    showStatus(2, PauseText);
+    mnuShowItemInPlay_Click();
+}
+
+void DeckWindow::mnuPlaySelectedItem_Click()
+{
+    const int n = selectedRow();
+    if (n >= 1 && n <= rowCount() && fitsInt16(n)) {
+        row(n)->setSelected(false);
+        ItemPlaying = static_cast<int16_t>(n);
+        DoTransition();
+    }
+    showStatus(1, PlayText);
+}
+
+void DeckWindow::listRanOut()
+{
+    ItemPlaying = 0;
+}
+
+void DeckWindow::DoTransition()
+{
+    if (ItemPlaying == -1)
+        return;
+    if (rowCount() == 0) {
+        btnStop_Click();
+        ItemPlaying = -1;
+        tmrTransition->stop();
+        return;
+    }
+    if (ItemPlaying > rowCount()) {
+        listRanOut();
+        return;
+    }
+
+    ChannelPlaying = static_cast<int16_t>(1 - ChannelPlaying);
+    LoadCurrentSong();
+
+    Player &player = *currentPlayer();
+    const bool cuePaused = CurrentStatus == 2 && cuesWhilePaused();
+    player.PlayFile();
+    if (cuePaused)
+        player.PauseFile();
+
+    writeLogLine(0, QString(), player.FileName());
+    mnuShowItemInPlay_Click();
+    DoingTransition = 0;
+
+    if (TransitionTime == 0) {
+        tmrTransition_Timer();
+        return;
+    }
+
+    // A level of 0 or an interval beyond the timer's 16-bit range keeps the old interval.
+    const int level = hscVolume->value();
+    if (level != 0) {
+        const int64_t interval = truncated(double(TransitionTime) * 1000.0 / double(level));
+        if (interval >= 0 && interval <= 65535)
+            tmrTransition->setInterval(static_cast<int>(interval));
+    }
+
+    if (cuePaused) {
+        tmrTransition_Timer();
+        vscVolume[(1 - ChannelPlaying) & 1]->setValue(FaderMax);
+        hscVolume_Change();
+        return;
+    }
+    if (!tmrTransition->isActive())
+        tmrTransition->start();
+}
+
+void DeckWindow::tmrPosition_Timer()
+{
+    lblTotal->setText(SegToMin(double(EndPos) - double(StartPos)));
+
+    Player *player = currentPlayer();
+    if (!player)
+        return;
+
+    lblTimeLeft->setText(
+        SegToMin(double(EndPos) - double(player->Position()) - double(timeLeftLead())));
+    lblPosition->setText(SegToMin(double(player->Position()) - double(StartPos)));
+
+    showInsertCountDown();
+
+    PositionUpdating = 1;
+    const int64_t value = int64_t(player->Position()) - StartPos;
+    if (value >= hscPosition->minimum() && value <= hscPosition->maximum())
+        hscPosition->setValue(static_cast<int>(value));
+    PositionUpdating = 0;
+
+    if (int64_t(player->Position()) < int64_t(EndPos) - TransitionTime)
+        return;
+
+    if (chkRndPlay->checkState() == Qt::Checked) {
+        const double r = tunora::randomDraw();
+        setItemPlaying(static_cast<int>(std::min<int64_t>(truncated(r * rowCount()),
+                                                          std::numeric_limits<int>::max() - 1)) +
+                       1);
+    } else {
+        stepItemPlaying(+1);
+    }
+    songDue();
+}
