@@ -1,6 +1,6 @@
 #include "decks/M3uFile.h"
 
-#include <QSaveFile>
+#include "platform/files/SaveFile.h"
 
 namespace tunora {
 
@@ -97,17 +97,17 @@ QByteArray M3uFile::encode(const QStringList &paths)
 
 bool M3uFile::save(const QString &fileName, const QStringList &paths, QString *errorText)
 {
-    QSaveFile file(fileName);
-    const QByteArray bytes = encode(paths);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = file.write(bytes) == bytes.size();
-    if (ok)
-        ok = file.commit();
-    if (!ok && errorText)
-        *errorText = file.errorString();
-    // An uncommitted QSaveFile throws its temporary file away; the old file stays as it was.
-    return ok;
+    // A line break inside a path would read back as two paths.
+    for (const QString &path : paths) {
+        if (path.contains(QLatin1Char('\r')) || path.contains(QLatin1Char('\n'))) {
+            if (errorText)
+                *errorText = QStringLiteral("The path \"%1\" holds a line break; a playlist "
+                                            "holds each path on one line.")
+                                 .arg(path);
+            return false;
+        }
+    }
+    return saveWholeFile(fileName, encode(paths), errorText);
 }
 
 } // namespace tunora

@@ -1,15 +1,12 @@
 #include "services/id3Tag.h"
 
 #include "platform/ansi/Ansi.h"
+#include "platform/files/RegularFile.h"
 
 #include <QFile>
 
 #include <array>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,25 +47,16 @@ QString spaceTrimmed(const char *field, std::size_t size)
     return tunora::ansiToString(QByteArrayView(field + begin, qsizetype(end - begin)));
 }
 
-// Reads the last 128 bytes of a regular file. FIFOs, devices and folders are neither waited
-// for nor read: the path is checked before opening (opening some devices has side effects),
-// the open never blocks, and the opened file is checked again in case the path changed.
+// Reads the last 128 bytes of a regular file; a FIFO or a device is neither waited for nor
+// read.
 bool readLastBlock(const QString &path, char (&block)[kTagSize])
 {
-    if (path.isEmpty() || path.contains(QChar(0)))
+    QFile file;
+    if (!tunora::openRegularFile(file, path))
         return false;
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st;
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= off_t(kTagSize);
-    if (ok)
-        ok = ::pread(fd, block, kTagSize, st.st_size - off_t(kTagSize)) == ssize_t(kTagSize);
-    ::close(fd);
-    return ok;
+    const qint64 size = file.size();
+    return size >= qint64(kTagSize) && file.seek(size - qint64(kTagSize)) &&
+           file.read(block, kTagSize) == qint64(kTagSize);
 }
 
 } // namespace

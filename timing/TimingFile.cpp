@@ -1,14 +1,15 @@
 #include "timing/TimingFile.h"
 
+#include "platform/files/SaveFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 QByteArray TimingFile::serialize(const QList<TimingEvent> &events)
 {
     QString text;
     for (const TimingEvent &event : events)
         text += event.time + u';' + event.path + u';' + event.target + QStringLiteral("\r\n");
-    return text.toLocal8Bit();
+    return text.toUtf8();
 }
 
 QList<TimingEvent> TimingFile::parse(const QByteArray &data)
@@ -57,15 +58,16 @@ bool TimingFile::read(const QString &fileName, QList<TimingEvent> &events, QStri
 
 bool TimingFile::write(const QString &fileName, const QList<TimingEvent> &events, QString &error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
+    // A line break inside a field would read back as two lines.
+    for (const TimingEvent &event : events) {
+        for (const QString &field : {event.time, event.path, event.target}) {
+            if (field.contains(u'\r') || field.contains(u'\n')) {
+                error = QStringLiteral("\"%1\" holds a line break; a timing file holds each "
+                                       "event on one line.")
+                            .arg(field);
+                return false;
+            }
+        }
     }
-    const QByteArray data = serialize(events);
-    if (file.write(data) != data.size() || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return tunora::saveWholeFile(fileName, serialize(events), &error);
 }

@@ -1,12 +1,12 @@
 #include "platform/mediagraph/GstMediaGraph.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <QFile>
 #include <QtGlobal>
 
 #include <gst/audio/streamvolume.h>
 #include <gst/gst.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -76,13 +76,6 @@ GstElement *makeAudioSink()
         return nullptr;
     }
     return sink;
-}
-
-bool isRegularFile(const QByteArray &localPath)
-{
-    struct stat info;
-    return !localPath.isEmpty() && ::stat(localPath.constData(), &info) == 0 &&
-           S_ISREG(info.st_mode);
 }
 
 gint64 toNanoseconds(double seconds)
@@ -251,9 +244,9 @@ bool GstMediaGraph::renderFile(const QString &path)
         return false;
 
     // A FIFO or a device would block the source or be read endlessly: plain files only.
-    const QByteArray localPath = QFile::encodeName(path);
-    if (!isRegularFile(localPath))
+    if (!isRegularFile(path))
         return false;
+    const QByteArray localPath = QFile::encodeName(path);
     gchar *uri = gst_filename_to_uri(localPath.constData(), nullptr);
     if (!uri)
         return false;

@@ -196,30 +196,58 @@ TEST(M3uFileTest, ReadOnlyFileIsNotReplaced)
 
 TEST(M3uFileTest, FullDiskLeavesTheOldFileAndReportsIt)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("full.m3u"));
-    const QByteArray old("/old.mp3\r\n");
-    ASSERT_TRUE(writeBytes(path, old));
-    QStringList paths;
+    // A small list stays in Qt's write buffer until the file is closed; a large one does not.
+    QStringList large;
     for (int i = 0; i < 500; ++i)
-        paths << QStringLiteral("/music/a rather long folder name/song %1.mp3").arg(i);
-    bool saved = true;
+        large << QStringLiteral("/music/a rather long folder name/song %1.mp3").arg(i);
+    const struct
     {
-        FileSizeLimit full(4096);
-        ASSERT_TRUE(full.active());
-        saved = M3uFile::save(path, paths);
+        const char *name;
+        QStringList paths;
+        rlim_t room;
+    } cases[] = {{"small", {QStringLiteral("/new/a.mp3"), QStringLiteral("/new/b.mp3")}, 8},
+                 {"large", large, 4096}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("full.m3u"));
+        const QByteArray old("/old.mp3\r\n");
+        ASSERT_TRUE(writeBytes(path, old));
+        bool saved = true;
+        QString error;
+        {
+            FileSizeLimit full(c.room);
+            ASSERT_TRUE(full.active());
+            saved = M3uFile::save(path, c.paths, &error);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(readBytes(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("full.m3u")});
     }
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(readBytes(path), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("full.m3u")});
+}
+
+TEST(M3uFileTest, PathWithALineBreakIsNotSavedAndIsNamed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.m3u"));
+    const QByteArray old("/old.mp3\r\n");
+    for (const QString &broken :
+         {QStringLiteral("/music/two\nlines.mp3"), QStringLiteral("/music/two\rlines.mp3")}) {
+        ASSERT_TRUE(writeBytes(path, old));
+        QString error;
+        EXPECT_FALSE(M3uFile::save(path, {QStringLiteral("/a.mp3"), broken}, &error));
+        EXPECT_TRUE(error.contains(broken)) << error.toStdString();
+        EXPECT_EQ(readBytes(path), old);
+    }
 }
 
 TEST(M3uFileTest, RandomListsSurviveSaveAndRead)
 {
-    // Paths without CR of random length and content, "#" lines, LF and empty lines
+    // Paths without line breaks of random length and content, "#" lines and empty lines
     // included; the saved file reads back line for line.
     std::mt19937 random(20240611);
-    const QString alphabet = QStringLiteral("ab #/\\\n\t.é€日");
+    const QString alphabet = QStringLiteral("ab #/\\\t.é€日");
     QTemporaryDir dir;
     for (int round = 0; round < 200; ++round) {
         QStringList paths;

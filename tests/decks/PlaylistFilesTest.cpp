@@ -4,6 +4,7 @@
 #include "platform/shell/MessageBox.h"
 #include "support/DeckFixture.h"
 #include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessageLog.h"
 #include "support/TaggedMp3.h"
 
@@ -205,6 +206,43 @@ TEST_F(PlaylistFilesTest, FailedSaveKeepsTheOldFileAndTellsTheOperator)
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_EQ(log.messages[0].title, "Tunora Broadcast");
     EXPECT_EQ(player().rowCount(), 2);
+}
+
+TEST_F(PlaylistFilesTest, FullDiskKeepsTheOldFileForSmallAndLargeListsAndSaysSo)
+{
+    const QByteArray old("/old/one.mp3\r\n/old/two.mp3\r\n");
+    for (const int rows : {2, 600}) {
+        SCOPED_TRACE(rows);
+        player().mnuClear_Click();
+        addRows(player(), rows, 100);
+        const QString list = path(QStringLiteral("full.m3u"));
+        ASSERT_TRUE(writeBytes(list, old));
+        MessageLog log;
+        {
+            FileSizeLimit full(8);
+            ASSERT_TRUE(full.active());
+            player().SavePlayList(list);
+        }
+        EXPECT_EQ(readBytes(list), old);
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_TRUE(log.messages[0].text.contains(list)) << log.messages[0].text.toStdString();
+        EXPECT_EQ(player().rowCount(), rows);
+    }
+}
+
+TEST_F(PlaylistFilesTest, RowWithALineBreakInItsPathIsNotSavedAndIsNamed)
+{
+    player().AddFileToList(path(QStringLiteral("plain.mp3")), 0, player().lstClipList);
+    const QString broken = path(QStringLiteral("two\nlines.mp3"));
+    player().AddFileToList(broken, 0, player().lstClipList);
+    const QString list = path(QStringLiteral("list.m3u"));
+    const QByteArray old("/old.mp3\r\n");
+    ASSERT_TRUE(writeBytes(list, old));
+    MessageLog log;
+    player().SavePlayList(list);
+    EXPECT_EQ(readBytes(list), old);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_TRUE(log.messages[0].text.contains(broken));
 }
 
 TEST_F(PlaylistFilesTest, SaveIntoMissingFolderTellsTheOperator)

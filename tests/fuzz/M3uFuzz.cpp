@@ -106,8 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray encoded = tunora::M3uFile::encode(paths);
     const QString savedName = dir.filePath(QStringLiteral("saved.m3u"));
     if (throughSave) {
+        // A path holding a line feed is refused whole.
+        const bool lineFeed = bytes.contains('\n');
         QString error;
-        FUZZ_CHECK(tunora::M3uFile::save(savedName, paths, &error));
+        FUZZ_CHECK(tunora::M3uFile::save(savedName, paths, &error) == !lineFeed);
+        if (lineFeed)
+            return 0;
         FUZZ_CHECK(readFile(savedName) == encoded);
     } else {
         writeFile(savedName, encoded);

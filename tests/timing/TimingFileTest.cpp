@@ -147,27 +147,60 @@ TEST(TimingFile, FailedWriteLeavesOldFileIntact)
 
 TEST(TimingFile, FullDiskLeavesOldFileIntact)
 {
+    QList<TimingEvent> large;
+    for (int i = 0; i < 300; ++i)
+        large.append({QStringLiteral("13:00:00"),
+                      QStringLiteral("/lists/a rather long folder name/list %1.m3u").arg(i),
+                      QStringLiteral("Music")});
+    // A small list stays in Qt's write buffer until the file is closed; a large one does not.
+    const struct
+    {
+        const char *name;
+        QList<TimingEvent> events;
+        rlim_t room;
+    } cases[] = {
+        {"small",
+         {{QStringLiteral("13:00:00"), QStringLiteral("/lists/b.m3u"), QStringLiteral("Music")}},
+         8},
+        {"large", large, 4096}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("full.tmg"));
+        QString error;
+        ASSERT_TRUE(TimingFile::write(
+            path, {{QStringLiteral("12:00:00"), QStringLiteral("a"), QStringLiteral("Ads")}},
+            error));
+        const QByteArray old = readAll(path);
+        bool written = true;
+        {
+            FileSizeLimit full(c.room);
+            ASSERT_TRUE(full.active());
+            written = TimingFile::write(path, c.events, error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(readAll(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("full.tmg")});
+    }
+}
+
+TEST(TimingFile, FieldWithALineBreakIsNotWrittenAndIsNamed)
+{
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("full.tmg"));
+    const QString path = dir.filePath(QStringLiteral("keep.tmg"));
     QString error;
     ASSERT_TRUE(TimingFile::write(
         path, {{QStringLiteral("12:00:00"), QStringLiteral("a"), QStringLiteral("Ads")}}, error));
     const QByteArray old = readAll(path);
-
-    QList<TimingEvent> events;
-    for (int i = 0; i < 300; ++i)
-        events.append({QStringLiteral("13:00:00"),
-                       QStringLiteral("/lists/a rather long folder name/list %1.m3u").arg(i),
-                       QStringLiteral("Music")});
-    bool written = true;
-    {
-        FileSizeLimit full(4096);
-        ASSERT_TRUE(full.active());
-        written = TimingFile::write(path, events, error);
+    for (const QString &broken :
+         {QStringLiteral("/lists/two\nlines.m3u"), QStringLiteral("/lists/two\rlines.m3u")}) {
+        error.clear();
+        EXPECT_FALSE(TimingFile::write(
+            path, {{QStringLiteral("13:00:00"), broken, QStringLiteral("Music")}}, error));
+        EXPECT_TRUE(error.contains(broken)) << error.toStdString();
+        EXPECT_EQ(readAll(path), old);
     }
-    EXPECT_FALSE(written);
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readAll(path), old);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "TimingFixture.h"
 
+#include "support/FileSizeLimit.h"
+
 #include "platform/settingsstore/SettingsStore.h"
 #include "timing/FileChooser.h"
 #include "timing/frmEvent.h"
@@ -236,6 +238,33 @@ TEST_F(frmTimingTest, FailedSaveKeepsTheOldFileAndSaysSo)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(bad));
     EXPECT_EQ(window.lstEvents->topLevelItemCount(), 1);
+}
+
+TEST_F(frmTimingTest, FullDiskKeepsTheOldFileForSmallAndLargeListsAndSaysSo)
+{
+    frmTiming &window = timing();
+    const QByteArray old("06:00:00 AM;/old.m3u;Music\r\n");
+    for (const int events : {1, 400}) {
+        SCOPED_TRACE(events);
+        window.mnuClearList_Click();
+        for (int i = 0; i < events; ++i)
+            addEvent(QStringLiteral("01:00:00"),
+                     QStringLiteral("/lists/a folder with a long name/%1.m3u").arg(i),
+                     QStringLiteral("Music"));
+        const QString path = writeFile(QStringLiteral("full.tmg"), old);
+        messages.clear();
+        {
+            FileSizeLimit full(8);
+            ASSERT_TRUE(full.active());
+            window.SaveEventList(path);
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(path));
+        EXPECT_EQ(window.lstEvents->topLevelItemCount(), events);
+    }
 }
 
 TEST_F(frmTimingTest, FileDialogsProposeTheLastNameAndCancelDoesNothing)

@@ -1,0 +1,89 @@
+#include "platform/files/SaveFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tunora {
+
+namespace {
+
+bool fail(QString *error, const QString &why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+} // namespace
+
+bool saveWholeFile(const QString &fileName, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(error, file.errorString());
+    // QSaveFile keeps small writes in its buffer and commit() does not see it when writing
+    // them out fails; it would then put a short file in the old one's place. Flushing first
+    // brings that failure out while the old file is still there.
+    if (file.write(bytes) != bytes.size() || !file.flush() ||
+        file.error() != QFileDevice::NoError) {
+        // Never committed, the temporary file goes away with `file`.
+        return fail(error, file.errorString());
+    }
+    if (!file.commit())
+        return fail(error, file.errorString());
+    return true;
+}
+
+bool appendWhole(const QString &fileName, const QByteArray &bytes, QString *error)
+{
+    if (fileName.isEmpty() || fileName.contains(QChar(0)))
+        return fail(error, systemError(ENOENT));
+    const QByteArray name = QFile::encodeName(fileName);
+    // Not blocking: a FIFO in the file's place would otherwise hold the program up.
+    const int fd = ::open(name.constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(error, systemError(errno));
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(error, QStringLiteral("not a regular file"));
+    }
+    const off_t before = info.st_size;
+    qsizetype done = 0;
+    int code = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            code = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += n;
+    }
+    if (code != 0 && done > 0) {
+        // Half a line would run into the next one: take back what got in.
+        if (::ftruncate(fd, before) != 0)
+            code = errno;
+    }
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code != 0)
+        return fail(error, systemError(code));
+    return true;
+}
+
+} // namespace tunora
