@@ -210,15 +210,17 @@ void frmEvent::cmdBrowse_Click()
 void frmEvent::cmdAddEvent_Click()
 {
     const QString path = txtPlayList->text();
-    // The timing file joins its fields with ";", so such a path could not be read back.
-    if (path.contains(u';')) {
-        tunora::showMessage(this,
-                            QStringLiteral("The path \"%1\" contains \";\", which a timing file "
-                                           "cannot hold. Rename the file or its folder, then "
-                                           "add the event again.")
-                                .arg(path),
-                            QStringLiteral("Tunora Broadcast"), QMessageBox::Ok,
-                            QMessageBox::Warning);
+    // The timing file joins its fields with ";" and ends each event at a line break, so such
+    // a path could not be read back.
+    const bool lineBreak = path.contains(u'\r') || path.contains(u'\n');
+    if (path.contains(u';') || lineBreak) {
+        tunora::showMessage(
+            this,
+            QStringLiteral("The path \"%1\" contains %2, which a timing file "
+                           "cannot hold. Rename the file or its folder, then "
+                           "add the event again.")
+                .arg(path, lineBreak ? QStringLiteral("a line break") : QStringLiteral("\";\"")),
+            QStringLiteral("Tunora Broadcast"), QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
 

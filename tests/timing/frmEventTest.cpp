@@ -201,6 +201,22 @@ TEST_F(frmEventTest, PathWithSemicolonIsRefused)
     EXPECT_TRUE(messages[0].contains(QStringLiteral("/lists/a;b.m3u")));
 }
 
+TEST_F(frmEventTest, PathWithALineBreakIsRefused)
+{
+    frmEvent &event = dialog();
+    const QStringList paths = {QStringLiteral("/lists/a\nb.m3u"), QStringLiteral("/lists/a\rb.m3u"),
+                               QStringLiteral("/lists/a\r\nb.m3u")};
+    for (const QString &path : paths) {
+        messages.clear();
+        event.txtPlayList->setText(path);
+        ASSERT_EQ(event.txtPlayList->text(), path);
+        event.cmdAddEvent_Click();
+        EXPECT_EQ(timing().lstEvents->topLevelItemCount(), 0);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(path));
+    }
+}
+
 TEST_F(frmEventTest, BrowseReplacesThePathUnlessCancelled)
 {
     frmEvent &event = dialog();
