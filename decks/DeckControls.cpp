@@ -1,5 +1,6 @@
 #include "decks/DeckWindow.h"
 
+#include "decks/PlaylistView.h"
 #include "decks/Twips.h"
 
 #include <QAction>
@@ -151,7 +152,7 @@ void DeckWindow::createControls(const DeckDesign &design)
 
     const int listHeight =
         design.innerHeight - MenuBarHeight - StatusBarHeight - PanelHeightExpanded - design.listTop;
-    lstClipList = place(new QTreeWidget, central, 120, design.listTop, 6285, listHeight);
+    lstClipList = place(new PlaylistView(*this), central, 120, design.listTop, 6285, listHeight);
     lstClipList->setRootIsDecorated(false);
     lstClipList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstClipList->setColumnCount(ColumnCount);

@@ -16,6 +16,8 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMimeData;
+class QPoint;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -293,9 +295,28 @@ private:
     // The playing row is followed across a sort by its item.
     QTreeWidgetItem *markPlayingRow() const;
     void findPlayingRow(QTreeWidgetItem *marked);
+    // Makes the item the list's only selected row and its current one.
+    void selectOnly(QTreeWidgetItem *item);
     void showLogFolderDialog();
     int16_t lastSortedColumn = 0;
     int32_t sortOrder = 0; // 0 ascending, 1 descending
+
+    // Playlist drag and drop
+public:
+    // Fills the drag's data with the selected rows' files, top row first.
+    void lstClipList_OLEStartDrag(QMimeData &Data);
+    // The pointer at `at`, in the list's viewport, during any drag over the list.
+    void lstClipList_OLEDragOver(const QPoint &at);
+    // Files dropped at `at`, in the list's viewport; fromThisList when the drag began in
+    // this window's list.
+    void lstClipList_OLEDragDrop(const QMimeData &Data, const QPoint &at, bool fromThisList);
+
+private:
+    friend class PlaylistView;
+    // Changes of the list's rows, counted so that a drop sees whether the list is still as
+    // it was when its drag began.
+    quint64 listChanges = 0;
+    quint64 dragListChanges = 0;
 
     // Transitions, trims and faders
 public:

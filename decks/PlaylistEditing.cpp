@@ -172,12 +172,17 @@ void DeckWindow::mnuShowItemInPlay_Click()
     QTreeWidgetItem *item = row(ItemPlaying);
     if (!item)
         return;
+    selectOnly(item);
+    lstClipList->scrollToItem(item);
+}
+
+void DeckWindow::selectOnly(QTreeWidgetItem *item)
+{
     const auto mode = lstClipList->selectionMode();
     lstClipList->setSelectionMode(QAbstractItemView::SingleSelection);
     lstClipList->clearSelection();
     lstClipList->setCurrentItem(item);
     item->setSelected(true);
-    lstClipList->scrollToItem(item);
     lstClipList->setSelectionMode(mode);
 }
 
