@@ -133,6 +133,7 @@ DeckWindow::DeckWindow(const DeckDesign &design, QWidget *parent) : QMainWindow(
     createPlaylistControls();
     setUpTransitionPictures();
     connectLayoutHandlers();
+    createTotalLengthControls(design);
 }
 
 DeckWindow::~DeckWindow() = default;

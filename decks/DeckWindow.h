@@ -42,7 +42,9 @@ struct DeckDesign
     QRect statusRect;
     int transitionTypeTop = 2880;
     int optTransitionTop = 3135;
-    int showOptionsTop = 3825; // twips, relative to the options panel
+    int showOptionsTop = 3825;                  // twips, relative to the options panel
+    QRect calculateRect{2520, 3600, 1125, 480}; // twips, relative to the options panel
+    int totalsTop = 3600;                       // the list length and song count captions
 };
 
 // The design both deck windows share: a playlist, two decks that play in turn, the
@@ -358,6 +360,23 @@ protected:
 private:
     // The options toggle's connection; run once by the constructor.
     void connectLayoutHandlers();
+
+    // Total length of the list
+public:
+    QPushButton *cmdCalculate = nullptr;
+    QLabel *lblTitleTotLength = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *lblDuracionTotal = nullptr;
+    QLabel *lblCantDeTemas = nullptr;
+
+    void cmdCalculate_Click();
+
+private:
+    // The button and the labels of the totals row; run once by the constructor.
+    void createTotalLengthControls(const DeckDesign &design);
+    void setTotalsBackground(bool running);
+    int16_t calculationRunning = 0;
+    int16_t calculationCancelled = 0;
 };
 
 // Which deck window last opened the log-folder dialog: 1 music, 2 time-priority, 0 none.

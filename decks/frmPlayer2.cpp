@@ -20,6 +20,8 @@ DeckDesign timePriorityDesign()
     design.transitionTypeTop = 3000;
     design.optTransitionTop = 3255;
     design.showOptionsTop = 3960;
+    design.calculateRect = QRect(2640, 3720, 1020, 480);
+    design.totalsTop = 3720;
     return design;
 }
 

@@ -24,6 +24,8 @@ bool FakeMediaGraph::renderFile(const QString &path)
 {
     m_state->file = path;
     record(QStringLiteral("renderFile(%1)").arg(path));
+    if (m_state->onRender)
+        m_state->onRender(path);
     if (!m_durations.contains(path) || m_failing.contains(path)) {
         m_state->answers = false;
         m_state->duration.reset();
@@ -128,6 +130,7 @@ FakeMediaGraphFactory::FakeMediaGraphFactory()
         if (m_unavailable)
             return nullptr;
         auto state = std::make_shared<FakeGraphState>();
+        state->onRender = m_onRender;
         m_graphs.push_back(state);
         return std::make_unique<FakeMediaGraph>(state, m_durations, m_failing);
     });

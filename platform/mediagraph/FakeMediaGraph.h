@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct FakeGraphState
     std::optional<int32_t> balance = 0;
     bool answers = true; // false: every call fails, as a broken graph would
     QStringList calls;   // "renderFile(path)", "run", "setVolume(-441)", ...
+    // Runs inside renderFile, before the file is looked up, as a slow open would let
+    // other things happen meanwhile.
+    std::function<void(const QString &path)> onRender;
 };
 
 class FakeMediaGraph : public MediaGraph
@@ -80,6 +84,11 @@ public:
     void setFailing(const QString &file) { m_failing.insert(file); }
     // Build no graph at all, as a machine without the back end.
     void setUnavailable(bool unavailable) { m_unavailable = unavailable; }
+    // Given to every graph built from now on; see FakeGraphState::onRender.
+    void setOnRender(std::function<void(const QString &path)> onRender)
+    {
+        m_onRender = std::move(onRender);
+    }
 
     const std::vector<std::shared_ptr<FakeGraphState>> &graphs() const { return m_graphs; }
     std::shared_ptr<FakeGraphState> last() const;
@@ -90,6 +99,7 @@ private:
     QMap<QString, double> m_durations;
     QSet<QString> m_failing;
     bool m_unavailable = false;
+    std::function<void(const QString &path)> m_onRender;
     std::vector<std::shared_ptr<FakeGraphState>> m_graphs;
 };
 

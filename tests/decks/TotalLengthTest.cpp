@@ -1,0 +1,368 @@
+#include "decks/DeckWindow.h"
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+#include "support/DeckFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <ostream>
+#include <vector>
+
+namespace {
+
+using tunora::FakeGraphState;
+
+enum class Which
+{
+    Music,
+    TimePriority
+};
+
+const char *nameOf(Which which)
+{
+    return which == Which::Music ? "music" : "time_priority";
+}
+
+class TotalLengthTest : public DeckFixture
+{
+protected:
+    DeckWindow &window(Which which)
+    {
+        if (which == Which::Music)
+            return windows->player();
+        return windows->player2();
+    }
+
+    // The files the fake graphs were asked to open, in order.
+    QStringList renderedFiles() const
+    {
+        QStringList files;
+        for (const auto &graph : graphs.graphs()) {
+            for (const QString &call : graph->calls) {
+                if (call.startsWith(QStringLiteral("renderFile(")))
+                    files << graph->file;
+            }
+        }
+        return files;
+    }
+
+    static QColor background(const QLabel *label)
+    {
+        return label->palette().color(QPalette::Window);
+    }
+
+    static QColor windowBackground(const QLabel *label)
+    {
+        return QApplication::palette(label).color(QPalette::Base);
+    }
+
+    // The state a run leaves behind: caption and colours back, ready for a new run.
+    static void expectIdle(const DeckWindow &w)
+    {
+        EXPECT_EQ(w.cmdCalculate->text(), QStringLiteral("Calculate Total"));
+        EXPECT_EQ(background(w.lblDuracionTotal), windowBackground(w.lblDuracionTotal));
+        EXPECT_EQ(background(w.lblCantDeTemas), windowBackground(w.lblCantDeTemas));
+    }
+
+    // Queues a click of the button, delivered when the run next lets events through.
+    static void queueClick(QPushButton *button)
+    {
+        QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+    }
+};
+
+struct KindCase
+{
+    Which which;
+    int kind;
+    const char *length;
+};
+
+void PrintTo(const KindCase &c, std::ostream *os)
+{
+    *os << nameOf(c.which) << "_kind" << c.kind;
+}
+
+class TotalLengthKindTest : public TotalLengthTest, public ::testing::WithParamInterface<KindCase>
+{
+};
+
+TEST_P(TotalLengthKindTest, SumsPlayableLengthsLessOneOverlapPerSongChange)
+{
+    const KindCase &c = GetParam();
+    DeckWindow &w = window(c.which);
+    addRow(w, QStringLiteral("/music/a.mp3"), 200);
+    addRow(w, QStringLiteral("/music/b.mp3"), 180);
+    addRow(w, QStringLiteral("/music/c.wav"), 240);
+    w.setTransitionTime(5);
+    w.setTransitionType(c.kind);
+    ASSERT_EQ(w.TransitionType, c.kind);
+    ASSERT_EQ(w.TransitionTime, 5);
+
+    w.cmdCalculate_Click();
+
+    EXPECT_EQ(w.lblDuracionTotal->text(), QString::fromLatin1(c.length));
+    EXPECT_EQ(w.lblCantDeTemas->text(), QStringLiteral("3"));
+    EXPECT_EQ(column(w, DeckWindow::ColTotLength),
+              (QStringList{QStringLiteral("200"), QStringLiteral("180"), QStringLiteral("240")}));
+    EXPECT_EQ(
+        column(w, DeckWindow::ColLength),
+        (QStringList{QStringLiteral("03:20"), QStringLiteral("03:00"), QStringLiteral("04:00")}));
+    expectIdle(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TotalLengthKindTest,
+    ::testing::Values(KindCase{Which::Music, 0, "10:10"}, KindCase{Which::Music, 1, "10:10"},
+                      KindCase{Which::Music, 2, "10:20"}, KindCase{Which::Music, 3, "10:10"},
+                      KindCase{Which::Music, 4, "10:20"}, KindCase{Which::TimePriority, 0, "10:10"},
+                      KindCase{Which::TimePriority, 2, "10:20"},
+                      KindCase{Which::TimePriority, 3, "10:10"},
+                      KindCase{Which::TimePriority, 4, "10:20"}),
+    [](const ::testing::TestParamInfo<KindCase> &info) {
+        return std::string(nameOf(info.param.which)) + "_kind" + std::to_string(info.param.kind);
+    });
+
+struct TrimCase
+{
+    double seconds;
+    const char *length; // the row's playable length
+};
+
+TEST_F(TotalLengthTest, TrimsLargerThanASongLeaveTheWholeSong)
+{
+    const std::vector<TrimCase> cases{
+        {5, "00:05"}, {6, "00:06"}, {7, "00:01"}, {100, "01:34"}, {0, "00:00"}};
+    DeckWindow &w = window(Which::Music);
+    for (size_t i = 0; i < cases.size(); ++i)
+        addRow(w, QStringLiteral("/music/trim%1.mp3").arg(i), cases[i].seconds);
+    w.spinCutFirst->setValue(3);
+    w.spinCutLast->setValue(3);
+    w.setTransitionType(4);
+    ASSERT_EQ(w.CutFirst, 3);
+    ASSERT_EQ(w.CutLast, 3);
+
+    w.cmdCalculate_Click();
+
+    QStringList lengths;
+    for (const TrimCase &c : cases)
+        lengths << QString::fromLatin1(c.length);
+    EXPECT_EQ(column(w, DeckWindow::ColLength), lengths);
+    // 5 + 6 + 1 + 94 + 0
+    EXPECT_EQ(w.lblDuracionTotal->text(), QStringLiteral("01:46"));
+    EXPECT_EQ(w.lblCantDeTemas->text(), QStringLiteral("5"));
+}
+
+TEST_F(TotalLengthTest, SecondClickCancelsBeforeTheNextRow)
+{
+    DeckWindow &w = window(Which::Music);
+    const QStringList paths = addRows(w, 10, 100);
+    w.setTransitionTime(5);
+    w.setTransitionType(0);
+    QString captionWhileRunning;
+    QColor colourWhileRunning;
+    QString countAtSecondRow;
+    graphs.setOnRender([&](const QString &path) {
+        if (path == paths[1]) {
+            captionWhileRunning = w.cmdCalculate->text();
+            colourWhileRunning = background(w.lblCantDeTemas);
+            countAtSecondRow = w.lblCantDeTemas->text();
+        }
+        if (path == paths[3])
+            queueClick(w.cmdCalculate);
+    });
+
+    w.cmdCalculate_Click();
+
+    EXPECT_EQ(captionWhileRunning, QStringLiteral("Cancel Calculation"));
+    EXPECT_EQ(colourWhileRunning, QColor(Qt::red));
+    EXPECT_EQ(countAtSecondRow, QStringLiteral("1"));
+    EXPECT_EQ(renderedFiles(), paths.mid(0, 4));
+    EXPECT_EQ(w.lblCantDeTemas->text(), QStringLiteral("4"));
+    EXPECT_EQ(w.lblDuracionTotal->text(), QStringLiteral("06:25")); // 400 - 3 x 5
+    EXPECT_EQ(column(w, DeckWindow::ColTotLength).mid(3),
+              (QStringList{QStringLiteral("100"), QString(), QString(), QString(), QString(),
+                           QString(), QString()}));
+    expectIdle(w);
+
+    // The cancel is spent: the next click runs again and finishes the rest.
+    graphs.setOnRender({});
+    w.cmdCalculate_Click();
+    EXPECT_EQ(renderedFiles(), paths);
+    EXPECT_EQ(w.lblCantDeTemas->text(), QStringLiteral("10"));
+    EXPECT_EQ(w.lblDuracionTotal->text(), QStringLiteral("15:55")); // 1000 - 9 x 5
+}
+
+TEST_F(TotalLengthTest, CachedDurationsAreNotOpenedAgain)
+{
+    DeckWindow &w = window(Which::TimePriority);
+    addRow(w, QStringLiteral("/ads/one.mp3"), 30);
+    QTreeWidgetItem *cached = addRow(w, QStringLiteral("/ads/two.mp3"), 20);
+    cached->setText(DeckWindow::ColTotLength, QStringLiteral("45"));
+    cached->setText(DeckWindow::ColLength, QStringLiteral("kept"));
+    addFailingRow(w, QStringLiteral("/ads/broken.mp3"));
+    w.setTransitionType(4);
+
+    w.cmdCalculate_Click();
+
+    EXPECT_EQ(renderedFiles(),
+              (QStringList{QStringLiteral("/ads/one.mp3"), QStringLiteral("/ads/broken.mp3")}));
+    EXPECT_EQ(column(w, DeckWindow::ColTotLength),
+              (QStringList{QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("0")}));
+    EXPECT_EQ(
+        column(w, DeckWindow::ColLength),
+        (QStringList{QStringLiteral("00:30"), QStringLiteral("kept"), QStringLiteral("00:00")}));
+    EXPECT_EQ(w.lblDuracionTotal->text(), QStringLiteral("01:15"));
+    EXPECT_EQ(w.lblCantDeTemas->text(), QStringLiteral("3"));
+
+    const size_t built = graphs.graphs().size();
+    w.lblDuracionTotal->clear();
+    w.lblCantDeTemas->clear();
+    w.cmdCalculate_Click();
+    EXPECT_EQ(graphs.graphs().size(), built);
+    EXPECT_EQ(w.lblDuracionTotal->text(), QStringLiteral("01:15"));
+    EXPECT_EQ(w.lblCantDeTemas->text(), QStringLiteral("3"));
+}
+
+TEST_F(TotalLengthTest, EmptyListGivesNothing)
+{
+    DeckWindow &w = window(Which::Music);
+    w.setTransitionType(0);
+    w.setTransitionTime(5);
+
+    w.cmdCalculate_Click();
+
+    EXPECT_EQ(w.lblDuracionTotal->text(), QStringLiteral("00:00"));
+    EXPECT_EQ(w.lblCantDeTemas->text(), QStringLiteral("0"));
+    EXPECT_TRUE(graphs.graphs().empty());
+    expectIdle(w);
+
+    // The run has ended: a click now starts a run, it does not cancel one.
+    addRows(w, 2, 60);
+    w.cmdCalculate_Click();
+    EXPECT_EQ(w.lblCantDeTemas->text(), QStringLiteral("2"));
+    EXPECT_EQ(w.lblDuracionTotal->text(), QStringLiteral("01:55"));
+}
+
+struct ShrinkCase
+{
+    const char *name;
+    int atRow;    // the row being measured when the list changes
+    int rowsLeft; // rows the list keeps (from the top)
+    int summed;   // rows the run counts
+    const char *length;
+};
+
+void PrintTo(const ShrinkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TotalLengthShrinkTest : public TotalLengthTest,
+                              public ::testing::WithParamInterface<ShrinkCase>
+{
+};
+
+TEST_P(TotalLengthShrinkTest, ListChangedDuringTheRunEndsItAtItsNewEnd)
+{
+    const ShrinkCase &c = GetParam();
+    DeckWindow &w = window(Which::Music);
+    const QStringList paths = addRows(w, 10, 100);
+    w.setTransitionTime(5);
+    w.setTransitionType(0);
+    graphs.setOnRender([&](const QString &path) {
+        if (path != paths[c.atRow - 1])
+            return;
+        QMetaObject::invokeMethod(
+            &w,
+            [&w, &c] {
+                if (c.rowsLeft == 0) {
+                    w.mnuClear_Click();
+                    return;
+                }
+                while (w.rowCount() > c.rowsLeft)
+                    delete w.row(w.rowCount());
+            },
+            Qt::QueuedConnection);
+    });
+
+    w.cmdCalculate_Click();
+
+    EXPECT_EQ(renderedFiles(), paths.mid(0, c.summed));
+    EXPECT_EQ(w.lblCantDeTemas->text(), QString::number(c.summed));
+    EXPECT_EQ(w.lblDuracionTotal->text(), QString::fromLatin1(c.length));
+    expectIdle(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, TotalLengthShrinkTest,
+                         ::testing::Values(ShrinkCase{"cleared_at_row_3", 3, 0, 3, "04:50"},
+                                           ShrinkCase{"cut_below_the_row", 5, 4, 5, "08:00"},
+                                           ShrinkCase{"cut_to_the_row", 5, 5, 5, "08:00"},
+                                           ShrinkCase{"cut_above_the_row", 5, 7, 7, "11:10"}),
+                         [](const ::testing::TestParamInfo<ShrinkCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(TotalLengthTest, StopsTheSongAndDoesNotStartItAgain)
+{
+    DeckWindow &w = window(Which::Music);
+    const QStringList paths = addRows(w, 3, 100);
+    w.btnPlay_Click();
+    ASSERT_EQ(w.CurrentStatus, 1);
+    auto playing = currentGraph(w);
+    ASSERT_TRUE(playing);
+    ASSERT_EQ(playing->runState, FakeGraphState::Run::Running);
+
+    w.cmdCalculate_Click();
+
+    EXPECT_EQ(w.CurrentStatus, 0);
+    for (const auto &graph : graphs.graphs())
+        EXPECT_NE(graph->runState, FakeGraphState::Run::Running) << qPrintable(graph->file);
+    // The current deck keeps the player of the last file measured.
+    ASSERT_TRUE(w.Players[w.ChannelPlaying & 1]);
+    EXPECT_EQ(w.Players[w.ChannelPlaying & 1]->FileName(), paths.last());
+
+    // Position ticks after the run change no song.
+    const size_t built = graphs.graphs().size();
+    w.tmrPosition_Timer();
+    w.tmrPosition_Timer();
+    EXPECT_EQ(graphs.graphs().size(), built);
+    EXPECT_EQ(w.CurrentStatus, 0);
+    for (const auto &graph : graphs.graphs())
+        EXPECT_NE(graph->runState, FakeGraphState::Run::Running) << qPrintable(graph->file);
+}
+
+TEST_F(TotalLengthTest, ControlsSitInTheTotalsRowOfEachPanel)
+{
+    struct Place
+    {
+        Which which;
+        QRect button; // twips within the options panel
+        int top;
+    };
+    for (const Place &place : {Place{Which::Music, QRect(2520, 3600, 1125, 480), 3600},
+                               Place{Which::TimePriority, QRect(2640, 3720, 1020, 480), 3720}}) {
+        SCOPED_TRACE(nameOf(place.which));
+        DeckWindow &w = window(place.which);
+        const auto px = [](int twips) { return qRound(twips / 15.0); };
+        EXPECT_EQ(w.cmdCalculate->parentWidget(), w.Picture1);
+        EXPECT_EQ(w.cmdCalculate->geometry(),
+                  QRect(px(place.button.x()), px(place.button.y()), px(place.button.width()),
+                        px(place.button.height())));
+        EXPECT_EQ(w.cmdCalculate->text(), QStringLiteral("Calculate Total"));
+        EXPECT_EQ(w.lblTitleTotLength->text(), QStringLiteral("List Length"));
+        EXPECT_EQ(w.Label2->text(), QStringLiteral("Song Count"));
+        EXPECT_EQ(w.lblTitleTotLength->geometry().topLeft(), QPoint(px(3720), px(place.top)));
+        EXPECT_EQ(w.Label2->geometry().topLeft(), QPoint(px(4920), px(place.top)));
+        EXPECT_EQ(w.lblDuracionTotal->geometry(),
+                  QRect(px(3720), px(place.top + 240), px(1080), px(240)));
+        EXPECT_EQ(w.lblCantDeTemas->geometry(),
+                  QRect(px(4920), px(place.top + 240), px(960), px(240)));
+    }
+}
+
+} // namespace
