@@ -7,9 +7,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <QFile>
+
+#include <cmath>
+#include <map>
 #include <ostream>
+#include <random>
 #include <vector>
 
 namespace {
@@ -363,6 +369,128 @@ TEST_F(TotalLengthTest, ControlsSitInTheTotalsRowOfEachPanel)
         EXPECT_EQ(w.lblCantDeTemas->geometry(),
                   QRect(px(4920), px(place.top + 240), px(960), px(240)));
     }
+}
+
+// Random things happen to the list and the decks while the run lets events through. Whatever
+// happens, the run ends idle, opens no file twice, counts no more rows than the list had,
+// and leaves every measured row with its file's length, so that a second run counts the
+// whole list from the cache alone.
+TEST_F(TotalLengthTest, RandomEventsDuringTheRunKeepItConsistent)
+{
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        DeckWindow &w = window(seed % 2 ? Which::Music : Which::TimePriority);
+        w.mnuClear_Click();
+        w.setTransitionTime(1 + int(random() % 8));
+        w.setTransitionType(int(random() % 5));
+        w.spinCutFirst->setValue(int(random() % 4));
+        w.spinCutLast->setValue(int(random() % 4));
+
+        std::map<QString, int> lengths;
+        int made = 0;
+        const auto add = [&] {
+            const QString path = QStringLiteral("/seed%1/song%2.mp3").arg(seed).arg(++made);
+            const int seconds = int(random() % 300);
+            lengths[path] = seconds;
+            addRow(w, path, seconds);
+        };
+        const int n = 3 + int(random() % 12);
+        for (int i = 0; i < n; ++i)
+            add();
+
+        graphs.setOnRender([&](const QString &) {
+            if (random() % 3 != 0)
+                return;
+            const unsigned action = random() % 7;
+            QMetaObject::invokeMethod(
+                &w,
+                [&, action] {
+                    switch (action) {
+                    case 0:
+                        w.mnuClear_Click();
+                        break;
+                    case 1:
+                    case 2:
+                        if (w.rowCount() > 0)
+                            delete w.row(1 + int(random() % unsigned(w.rowCount())));
+                        break;
+                    case 3:
+                        add();
+                        break;
+                    case 4:
+                        w.btnPlay_Click();
+                        break;
+                    case 5:
+                        w.btnStop_Click();
+                        break;
+                    default:
+                        queueClick(w.cmdCalculate);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+
+        w.cmdCalculate_Click();
+        graphs.setOnRender({});
+        // What the last rows queued, and what that queued in turn.
+        for (int k = 0; k < 3; ++k)
+            QCoreApplication::processEvents();
+        w.tmrPosition->stop();
+        w.tmrTransition->stop();
+
+        expectIdle(w);
+        const int counted = w.lblCantDeTemas->text().toInt();
+        EXPECT_GE(counted, 0);
+        EXPECT_LE(counted, n);
+
+        // Every cached length is its file's.
+        for (int i = 1; i <= w.rowCount(); ++i) {
+            const QString cached = w.row(i)->text(DeckWindow::ColTotLength);
+            if (!cached.isEmpty())
+                EXPECT_EQ(cached.toInt(), lengths[w.row(i)->text(DeckWindow::ColLocation)]);
+        }
+
+        // A second, undisturbed run counts the whole list.
+        w.btnStop_Click();
+        w.cmdCalculate_Click();
+        double total = 0;
+        for (int i = 1; i <= w.rowCount(); ++i) {
+            const double d = w.row(i)->text(DeckWindow::ColTotLength).toDouble();
+            const double cut = d - w.CutFirst - w.CutLast;
+            total += cut > 0 ? cut : d;
+        }
+        const int kind = w.TransitionType;
+        if ((kind == 0 || kind == 1 || kind == 3) && w.rowCount() >= 1)
+            total -= double(w.rowCount() - 1) * w.TransitionTime;
+        EXPECT_EQ(w.lblCantDeTemas->text(), QString::number(w.rowCount()));
+        EXPECT_EQ(w.lblDuracionTotal->text(), w.SegToMin(total));
+        expectIdle(w);
+    }
+}
+
+using TotalLengthRealGraphTest = RealGraphDeckFixture;
+
+TEST_F(TotalLengthRealGraphTest, MeasuresGeneratedFiles)
+{
+    DeckWindow &w = windows->player();
+    ASSERT_FALSE(addTone(w, QStringLiteral("one.wav"), 1.0, 440).isEmpty());
+    ASSERT_FALSE(addTone(w, QStringLiteral("two.wav"), 2.0, 330).isEmpty());
+    const QString text = dir.filePath(QStringLiteral("notes.mp3"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not audio at all\n");
+    }
+    (new QTreeWidgetItem(w.lstClipList))->setText(DeckWindow::ColLocation, text);
+    w.setTransitionType(4);
+
+    w.cmdCalculate_Click();
+
+    EXPECT_EQ(column(w, DeckWindow::ColTotLength),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")}));
+    EXPECT_EQ(w.lblDuracionTotal->text(), QStringLiteral("00:03"));
+    EXPECT_EQ(w.lblCantDeTemas->text(), QStringLiteral("3"));
 }
 
 } // namespace
