@@ -1,0 +1,7 @@
+#include "PropertyBag.h"
+
+namespace tagsmith {
+
+PropertyBag::~PropertyBag() = default;
+
+} // namespace tagsmith
