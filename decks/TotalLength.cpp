@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 using tunora::twipsRect;
 
@@ -121,9 +122,11 @@ void DeckWindow::cmdCalculate_Click()
         lblDuracionTotal->setText(SegToMin(total));
         lblCantDeTemas->setText(QString::number(i));
 
+        // The Cancel click comes in here; so may anything else, down to the window's end.
         QCoreApplication::processEvents();
         if (!alive)
             return;
+        // The program is to end: measuring on would keep it running until the last row.
         if (ProgramExit::ending())
             break;
     }
