@@ -182,6 +182,9 @@ void DeckWindow::createControls(const DeckDesign &design)
     lblMasterVolume = label(p, QStringLiteral("100%"), 5640, 600, 465, 225);
 
     hscPosition = place(slider(Qt::Horizontal, 0, 1000, 0), p, 120, 840, 3300, 255);
+    // A seek waits for the media pipeline: one seek when the thumb is released, while the
+    // times follow the drag.
+    hscPosition->setTracking(false);
     hscVolume = place(slider(Qt::Horizontal, 0, FaderMax, 0), p, 3675, 840, 2310, 255);
     prgPosition = place(bar(), p, 315, 1125, 2805, 195);
     prgMasterVolume = place(bar(), p, 3870, 1125, 1875, 195);

@@ -299,9 +299,11 @@ void DeckWindow::tmrPosition_Timer()
 
     showInsertCountDown();
 
+    // The thumb the operator holds stays under the mouse.
     PositionUpdating = 1;
     const int64_t value = int64_t(player->Position()) - StartPos;
-    if (value >= hscPosition->minimum() && value <= hscPosition->maximum())
+    if (value >= hscPosition->minimum() && value <= hscPosition->maximum() &&
+        !hscPosition->isSliderDown())
         hscPosition->setValue(static_cast<int>(value));
     PositionUpdating = 0;
 

@@ -174,14 +174,19 @@ void DeckWindow::vscVolume_Change(int Index)
     prgVolume[Index]->setValue(percent);
 }
 
-void DeckWindow::hscPosition_Change()
+void DeckWindow::showPositionTimes(int value)
 {
-    const int value = hscPosition->value();
     prgPosition->setValue(positionPercent(value, hscPosition->maximum()));
     lblPosition->setText(SegToMin(double(value)));
     const int64_t left = int64_t(EndPos) - StartPos - value - timeLeftLead();
     if (fitsInt32(left))
         lblTimeLeft->setText(SegToMin(double(left)));
+}
+
+void DeckWindow::hscPosition_Change()
+{
+    const int value = hscPosition->value();
+    showPositionTimes(value);
     if (PositionUpdating != 1) {
         const int64_t target = int64_t(value) + StartPos;
         if (Player *player = currentPlayer(); player && fitsInt32(target))
@@ -189,9 +194,10 @@ void DeckWindow::hscPosition_Change()
     }
 }
 
+// The drag shows where the thumb stands; the seek follows when it is released.
 void DeckWindow::hscPosition_Scroll()
 {
-    hscPosition_Change();
+    showPositionTimes(hscPosition->sliderPosition());
 }
 
 namespace {

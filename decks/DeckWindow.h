@@ -332,6 +332,8 @@ public:
 private:
     // The option buttons show the kind's picture; run once by the constructor.
     void setUpTransitionPictures();
+    // The position bar and times for a slider value.
+    void showPositionTimes(int value);
 
     // Settings, layout, start-up and shut-down
 public:

@@ -272,6 +272,47 @@ TEST_F(TransitionWindowTest, MasterLevelTaperAndLabelsInBothWindows)
     }
 }
 
+// Every seek waits for the media pipeline: a drag of the thumb seeks once, when it is
+// released, while the times follow the thumb and the position tick leaves it where the
+// operator holds it.
+TEST_F(TransitionWindowTest, DraggingThePositionSliderSeeksOnceOnRelease)
+{
+    for (Which which : {Which::Music, Which::TimePriority}) {
+        windows = std::make_unique<Forms>();
+        DeckWindow &w = window(which);
+        w.spinCutFirst->setValue(10);
+        w.setTransitionTime(5);
+        addRows(w, 2, 100);
+        w.btnPlay_Click();
+        auto graph = inGraph(w);
+        graph->calls.clear();
+
+        w.hscPosition->setSliderDown(true);
+        for (int value : {5, 12, 20, 30})
+            w.hscPosition->setSliderPosition(value);
+        EXPECT_EQ(w.lblPosition->text(), "00:30");
+        EXPECT_EQ(w.prgPosition->value(), 33);
+        tickAt(w, 14);
+        EXPECT_EQ(w.hscPosition->sliderPosition(), 30);
+        for (const QString &call : graph->calls)
+            EXPECT_FALSE(call.startsWith("setPosition"))
+                << "while dragging: " << call.toStdString();
+
+        w.hscPosition->setSliderDown(false);
+        QStringList seeks;
+        for (const QString &call : graph->calls)
+            if (call.startsWith("setPosition"))
+                seeks << call;
+        EXPECT_EQ(seeks, QStringList{"setPosition(40)"});
+        EXPECT_EQ(w.hscPosition->value(), 30);
+
+        // A click in the track or a key still seeks at once.
+        graph->calls.clear();
+        w.hscPosition->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_TRUE(graph->calls.contains("setPosition(41)"));
+    }
+}
+
 TEST_F(TransitionWindowTest, FaderWithoutPlayerStillShowsItsLevel)
 {
     DeckWindow &w = window(Which::Music);
