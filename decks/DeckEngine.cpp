@@ -78,14 +78,13 @@ void DeckWindow::showStatus(int16_t status, const QString &text)
 void DeckWindow::writeLogLine(int16_t logActivation, const QString &strError,
                               const QString &logLine)
 {
-    if (writeLogObserver)
-        writeLogObserver(logActivation, strError, logLine);
     WriteLog(logActivation, strError, logLine);
 }
 
 void DeckWindow::LoadCurrentSong()
 {
     const int ch = ChannelPlaying & 1;
+    LogOnResume = false;
     if (Players[ch])
         Players[ch]->StopFile();
     // Release the old deck's graph before building the next one.
@@ -154,13 +153,24 @@ void DeckWindow::nowPlayingHandOff(QTreeWidgetItem *, double) {}
 void DeckWindow::btnPlay_Click()
 {
     if (CurrentStatus == 2) {
-        if (Player *player = currentPlayer())
-            player->PlayFile();
+        resumeCurrentDeck();
     } else if (CurrentStatus == 0) {
         ItemPlaying = 1;
         DoTransition();
     }
     showStatus(1, PlayText);
+}
+
+void DeckWindow::resumeCurrentDeck()
+{
+    Player *player = currentPlayer();
+    if (!player)
+        return;
+    player->PlayFile();
+    if (LogOnResume) {
+        LogOnResume = false;
+        writeLogLine(0, QString(), player->FileName());
+    }
 }
 
 void DeckWindow::btnPause_Click()
@@ -202,6 +212,7 @@ void DeckWindow::btnBack_Click()
 void DeckWindow::mnuCueSelectedItem_Click()
 {
     const int ch = ChannelPlaying & 1;
+    LogOnResume = false;
     Players[ch].reset();
     Players[ch] = std::make_unique<Player>();
 

@@ -8,6 +8,8 @@ int16_t LogFolderCaller = 0;
 
 void DeckWindow::WriteLog(int16_t LogActivation, const QString &strError, const QString &LogLine)
 {
+    if (writeLogObserver)
+        writeLogObserver(LogActivation, strError, LogLine);
     // "LOG END" is written although logging has just been switched off.
     if (LogActivation != 2 && !WriteLogEnabled)
         return;

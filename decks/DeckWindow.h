@@ -89,6 +89,9 @@ public:
     int16_t ItemPlaying = 0;   // 1-based current row; 0 none yet; -1 list was empty
     int16_t ChannelPlaying = 0;
     int16_t DoingTransition = 0;
+    // The current deck holds a cued song that has not been logged yet: it is logged when it
+    // resumes. Every song load clears it.
+    bool LogOnResume = false;
 
     // Deck state
     std::array<std::unique_ptr<Player>, 2> Players;
@@ -240,6 +243,8 @@ protected:
     virtual int16_t logFolderCallerNumber() const { return 1; }
 
     void LoadCurrentSong();
+    // Play's resume of a paused window: the current deck plays on where it stood.
+    virtual void resumeCurrentDeck();
     // ItemPlaying + delta, skipped when the result leaves the 16-bit range.
     bool stepItemPlaying(int delta);
     // ItemPlaying = value, skipped when value leaves the 16-bit range.

@@ -134,6 +134,9 @@ void frmPlayer2::cmdPrepareInsert_Click()
     lblReady->show();
     cmdAbortInsert->show();
     PrepareInsert();
+    // Prepared while a break holds the music down and nothing of this window is on air (an
+    // "Ads" event stops this window first): the music comes back until the insert starts.
+    bringMusicBackIfSilent();
 }
 
 void frmPlayer2::PrepareInsert()
@@ -197,20 +200,40 @@ void frmPlayer2::chkWaitForSong_Click()
     WaitForCurrentSongToEnd = chkWaitForSong->isChecked() ? 1 : 0;
 }
 
+bool frmPlayer2::breakHoldsMusic() const
+{
+    if (PlayOverMusic != 0 || GoingBackToMusic != 0)
+        return false;
+    if (tmrTransition2->isActive())
+        return true;
+    return musicHeld && forms().player().CurrentStatus == 2;
+}
+
+void frmPlayer2::bringMusicBackIfSilent()
+{
+    if (breakHoldsMusic() && CurrentStatus != 1)
+        cmdBackToMusic_Click();
+}
+
 void frmPlayer2::cmdInsertNow_Click()
 {
     cmdAbortInsert_Click();
     // With no insert to play, fading the music out would leave the station silent: the
-    // insert is dropped and the music goes on as it is.
-    if (rowCount() == 0)
+    // insert is dropped and the music goes on as it is, or comes back when a break has
+    // taken it down.
+    if (rowCount() == 0) {
+        bringMusicBackIfSilent();
         return;
+    }
     // A return fade still running would stop the new insert at its end while the insert
     // fade leaves the music cued and paused: it gives way to the insert.
     if (tmrTransition3->isActive()) {
         tmrTransition3->stop();
         GoingBackToMusic = 0;
-        DoingTransition = 0;
+        fadeStep = 0;
     }
+    if (!tmrTransition2->isActive())
+        fadeStep = 0;
 
     if (CurrentStatus != 2) {
         btnStop_Click();
@@ -225,8 +248,62 @@ void frmPlayer2::cmdInsertNow_Click()
     }
     InsertReady = 2;
     showStatus(1, PlayText);
+    if (PlayOverMusic == 0)
+        takeOverMusicTransition();
     setUpFade(tmrTransition2);
     tmrTransition2->start();
+}
+
+void frmPlayer2::takeOverMusicTransition()
+{
+    frmPlayer &music = forms().player();
+    if (!music.tmrTransition->isActive())
+        return;
+    // The music's own transition would keep its outgoing song on air under the insert, and
+    // its steps would bring the incoming song back up: the insert fade takes both decks down.
+    music.tmrTransition->stop();
+    music.DoingTransition = 0;
+    QSlider *outgoing = music.vscVolume[(1 - music.ChannelPlaying) & 1];
+    musicOutgoingFrom = outgoing->value();
+    fadeMusicOutgoing();
+}
+
+void frmPlayer2::fadeMusicOutgoing()
+{
+    if (musicOutgoingFrom < 0 || PlayOverMusic != 0)
+        return;
+    frmPlayer &music = forms().player();
+    const int steps = std::max(1, int(hscVolume->value()));
+    const int from = musicOutgoingFrom;
+    // From where it stood to silence over the fade's steps, never louder than it is.
+    const int target =
+        std::min(FaderMax, from + ((FaderMax - from) * fadeStep + steps - 1) / steps);
+    QSlider *outgoing = music.vscVolume[(1 - music.ChannelPlaying) & 1];
+    if (target > outgoing->value())
+        setFader(outgoing, target);
+    // Silent now: it has nothing left to play.
+    if (outgoing->value() >= FaderMax)
+        stopMusicOutgoing();
+}
+
+void frmPlayer2::stopMusicOutgoing()
+{
+    frmPlayer &music = forms().player();
+    musicOutgoingFrom = -1;
+    const int outgoing = (1 - music.ChannelPlaying) & 1;
+    setFader(music.vscVolume[outgoing], FaderMax);
+    if (Player *player = music.Players[outgoing].get())
+        player->StopFile();
+}
+
+void frmPlayer2::silenceMusicOutgoing()
+{
+    frmPlayer &music = forms().player();
+    if (music.tmrTransition->isActive()) {
+        music.tmrTransition->stop();
+        music.DoingTransition = 0;
+    }
+    stopMusicOutgoing();
 }
 
 void frmPlayer2::setUpFade(QTimer *timer)
@@ -243,11 +320,11 @@ bool frmPlayer2::fadeTick(bool returning)
     using What = tunora::InsertFadeAction::What;
     frmPlayer &music = forms().player();
 
-    if (DoingTransition < std::numeric_limits<int16_t>::max())
-        ++DoingTransition;
+    if (fadeStep < std::numeric_limits<int16_t>::max())
+        ++fadeStep;
 
     tunora::InsertFadeLevels levels;
-    levels.step = DoingTransition;
+    levels.step = fadeStep;
     levels.insertLevel = hscVolume->value();
     levels.insertTop = hscVolume->maximum();
     levels.musicLevel = music.hscVolume->value();
@@ -260,15 +337,21 @@ bool frmPlayer2::fadeTick(bool returning)
     if (step.ends)
         return false;
 
+    fadeMusicOutgoing();
     for (int i = 0; i < step.count; ++i) {
         const tunora::InsertFadeAction &action = step.actions[i];
         switch (action.what) {
         case What::SetInsert:
             setFader(currentFader(*this), action.value);
             break;
-        case What::SetMusic:
-            setFader(currentFader(music), action.value);
+        case What::SetMusic: {
+            // The insert fade only ever takes the music down and the return fade only ever
+            // brings it up, whatever else has moved its fader meanwhile.
+            QSlider *fader = currentFader(music);
+            if (returning ? action.value <= fader->value() : action.value >= fader->value())
+                setFader(fader, action.value);
             break;
+        }
         case What::ApplyInsertLevel:
             hscVolume_Change();
             break;
@@ -277,7 +360,7 @@ bool frmPlayer2::fadeTick(bool returning)
             break;
         case What::SetCounter:
             if (action.value <= std::numeric_limits<int16_t>::max())
-                DoingTransition = static_cast<int16_t>(action.value);
+                fadeStep = static_cast<int16_t>(action.value);
             break;
         case What::StopIdleInsert:
             if (Player *idle = otherPlayer())
@@ -296,14 +379,18 @@ void frmPlayer2::tmrTransition2_Timer()
 
 void frmPlayer2::endInsertFade()
 {
-    DoingTransition = 0;
+    fadeStep = 0;
     tmrTransition2->stop();
     frmPlayer &music = forms().player();
-    if (PlayOverMusic == 0)
+    if (PlayOverMusic == 0) {
         setFader(currentFader(music), FaderMax);
+        silenceMusicOutgoing();
+    }
 
     InsertReady = 0;
-    hideInsertReady();
+    // An insert prepared during the fade keeps its READY and its count-down.
+    if (!tmrCountDown->isActive())
+        hideInsertReady();
     mnuShowItemInPlay_Click();
 
     if (PlayOverMusic != 0)
@@ -319,23 +406,42 @@ void frmPlayer2::endInsertFade()
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     item->setSelected(true);
     music.mnuCueSelectedItem_Click();
+    // The cue writes no log line; the song is logged when it goes on air.
+    music.LogOnResume = true;
+    musicHeld = true;
     music.mnuShowItemInPlay_Click();
 }
 
 void frmPlayer2::cmdBackToMusic_Click()
 {
     frmPlayer &music = forms().player();
+    // A return fade already on its way keeps its course: starting it again would put the
+    // music back to silence half-way up, and the steps that bring it up may be behind it.
+    // Only a music window that is not playing is set going again.
+    if (GoingBackToMusic == 1 && tmrTransition3->isActive()) {
+        if (music.CurrentStatus == 2)
+            music.btnPause_Click();
+        else if (music.CurrentStatus == 0)
+            music.btnPlay_Click();
+        return;
+    }
     // An insert fade still running would share the step counter with the return fade and
     // could end after it, leaving the music silent: it stops here.
     if (tmrTransition2->isActive() || InsertReady == 2) {
         tmrTransition2->stop();
         InsertReady = 0;
-        hideInsertReady();
-        DoingTransition = 0;
+        // An insert prepared since keeps its READY and its count-down.
+        if (!tmrCountDown->isActive())
+            hideInsertReady();
+        fadeStep = 0;
     }
+    musicHeld = false;
 
     GoingBackToMusic = 1;
     setUpFade(tmrTransition3);
+    // A music window whose deck was emptied or holds a song that cannot play (its list was
+    // replaced while it waited) takes up its list again, from the row its cue would take.
+    music.cueSongToResume();
     if (PlayOverMusic == 0)
         setFader(currentFader(music), FaderMax);
     if (music.CurrentStatus == 2)
@@ -353,13 +459,11 @@ void frmPlayer2::tmrTransition3_Timer()
 
 void frmPlayer2::endReturnFade()
 {
-    DoingTransition = 0;
+    fadeStep = 0;
     tmrTransition3->stop();
+    if (musicOutgoingFrom >= 0)
+        silenceMusicOutgoing();
     setFader(currentFader(*this), FaderMax);
     btnStop_Click();
     GoingBackToMusic = 0;
-
-    frmPlayer &music = forms().player();
-    if (QTreeWidgetItem *resumed = music.row(music.ItemPlaying))
-        music.WriteLog(0, QString(), resumed->text(DeckWindow::ColLocation));
 }

@@ -3,7 +3,9 @@
 #include "app/Forms.h"
 #include "decks/frmPlayer2.h"
 
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QTreeWidget>
 
 namespace {
 
@@ -46,6 +48,27 @@ void frmPlayer::listRanOut()
 
 // The now-playing window does not exist yet, so the song's details have nowhere to go.
 void frmPlayer::nowPlayingHandOff(QTreeWidgetItem *, double) {}
+
+void frmPlayer::cueSongToResume()
+{
+    if (CurrentStatus != 2 || rowCount() == 0)
+        return;
+    const Player *player = currentPlayer();
+    if (!player || (!player->FileName().isEmpty() && player->Duration() > 0))
+        return;
+    const int next = int(ItemPlaying) + 1;
+    QTreeWidgetItem *item = row(next >= 1 && next <= rowCount() ? next : 1);
+    lstClipList->setCurrentItem(item, 0, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    item->setSelected(true);
+    mnuCueSelectedItem_Click();
+    LogOnResume = true;
+}
+
+void frmPlayer::resumeCurrentDeck()
+{
+    cueSongToResume();
+    DeckWindow::resumeCurrentDeck();
+}
 
 void frmPlayer::showInsertCountDown()
 {

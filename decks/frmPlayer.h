@@ -19,7 +19,13 @@ public:
 
     void spinTransitionTime_Change() override;
 
+    // While paused with a current deck that holds no song that can play (a cue with nothing
+    // selected, a failed open), cues the row the insert control's cue would take: the
+    // row after ItemPlaying, or row 1. The song is logged when it resumes.
+    void cueSongToResume();
+
 protected:
+    void resumeCurrentDeck() override;
     int16_t timeLeftLead() const override { return TransitionLead; }
     bool cuesWhilePaused() const override { return true; }
     void listRanOut() override;

@@ -19,6 +19,9 @@ public:
 
     double VolumeRatio = 0.0;
     int16_t Countdown = 0;
+    // Step counter of the insert and return fades, apart from DoingTransition, which this
+    // window's own song-to-song transition counts with and resets at every hand-over.
+    int16_t fadeStep = 0;
 
     // Insert strip above the playlist.
     QPushButton *cmdInsertNow = nullptr;
@@ -69,6 +72,21 @@ private:
     void endInsertFade();
     void endReturnFade();
     void hideInsertReady();
+    // A break holds the music down: the insert fade runs, or it has left the music waiting
+    // cued and paused, and no return fade has started since.
+    bool breakHoldsMusic() const;
+    // Back To Music when a break holds the music and nothing of this window plays.
+    void bringMusicBackIfSilent();
+    // Insert Now stops a music transition that is running; its outgoing deck then fades
+    // with the insert fade and stops at the fade's end.
+    void takeOverMusicTransition();
+    void fadeMusicOutgoing();
+    void stopMusicOutgoing();
+    // Also stops a music transition still running.
+    void silenceMusicOutgoing();
+
+    bool musicHeld = false;
+    int musicOutgoingFrom = -1; // the outgoing music fader's position when taken over
 
     // Settings, layout, start-up and shut-down
 public:

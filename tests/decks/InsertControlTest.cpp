@@ -3,6 +3,7 @@
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "support/DeckFixture.h"
+#include "support/TimerDriver.h"
 #include "timing/frmTiming.h"
 
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -369,6 +371,57 @@ protected:
         music().strLogPath = dir.path() + QStringLiteral("/musiclog/");
         music().WriteLogEnabled = true;
     }
+
+    // Writes an M3U playlist of the given paths (CR LF line ends) into the test's folder.
+    QString writePlaylist(const QString &name, const QStringList &paths)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const QString &line : paths)
+            file.write(line.toUtf8() + "\r\n");
+        return path;
+    }
+
+    // Fires one timing event through the timing window's clock, at a time of day that
+    // moves on with every event, with the timing window's preload.
+    void fireTimingEvent(const QString &target, const QString &path)
+    {
+        frmTiming &t = windows->timing();
+        clockNow = clockNow.addSecs(60);
+        t.clock().setSource([this] { return clockNow; });
+        t.lstEvents->clear();
+        QString time = clockNow.time()
+                           .addSecs(int(std::nearbyint(t.PreLoadTime)))
+                           .toString(QStringLiteral("HH:mm:ss"));
+        t.AddEventToList(time, path, target);
+        t.Timer1_Timer();
+    }
+
+    // Lines the window asks its log for, songs only.
+    static QStringList songLines(const std::vector<LogCall> &log)
+    {
+        QStringList lines;
+        for (const LogCall &call : log)
+            if (call.logActivation == 0 && call.strError.isEmpty())
+                lines << call.logLine;
+        return lines;
+    }
+
+    // The transition and fade timers of both windows on a simulated clock.
+    std::unique_ptr<TimerDriver> fadeDriver()
+    {
+        auto driver = std::make_unique<TimerDriver>(graphs);
+        frmPlayer &m = music();
+        frmPlayer2 &p = inserts();
+        driver->add(m.tmrTransition, [&m] { m.tmrTransition_Timer(); });
+        driver->add(p.tmrTransition, [&p] { p.tmrTransition_Timer(); });
+        driver->add(p.tmrTransition2, [&p] { p.tmrTransition2_Timer(); });
+        driver->add(p.tmrTransition3, [&p] { p.tmrTransition3_Timer(); });
+        return driver;
+    }
+
+    QDateTime clockNow = QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0));
 };
 
 } // namespace
@@ -603,7 +656,7 @@ TEST_F(InsertControlTest, CrossDissolveAtEqualLevelsStepsBothFaders)
         p.tmrTransition2_Timer();
         steps.emplace_back(insertFader(), musicFader());
         if (steps.size() == 64) {
-            EXPECT_EQ(p.DoingTransition, 64);
+            EXPECT_EQ(p.fadeStep, 64);
             EXPECT_EQ(m.ItemPlaying, 1); // still fading the first song
         }
     }
@@ -613,7 +666,7 @@ TEST_F(InsertControlTest, CrossDissolveAtEqualLevelsStepsBothFaders)
     EXPECT_EQ(steps[63], std::make_pair(21, 85));
 
     // The end: the next music song waits cued at the music's level.
-    EXPECT_EQ(p.DoingTransition, 0);
+    EXPECT_EQ(p.fadeStep, 0);
     EXPECT_EQ(p.InsertReady, 0);
     EXPECT_EQ(m.ItemPlaying, 2);
     EXPECT_EQ(m.CurrentStatus, 2);
@@ -656,7 +709,7 @@ TEST_F(InsertControlTest, EveryKindTakesTheMusicDownAndBringsItBack)
         runFades();
 
         EXPECT_EQ(p.GoingBackToMusic, 0);
-        EXPECT_EQ(p.DoingTransition, 0);
+        EXPECT_EQ(p.fadeStep, 0);
         EXPECT_EQ(insertFader(), 85);
         EXPECT_EQ(p.CurrentStatus, 0);
         EXPECT_EQ(insertRun(), RunState::Stopped);
@@ -677,7 +730,7 @@ TEST_F(InsertControlTest, InsertLevelZeroEndsTheFadeAtItsFirstTick)
 
     p.tmrTransition2_Timer();
     EXPECT_FALSE(p.tmrTransition2->isActive());
-    EXPECT_EQ(p.DoingTransition, 0);
+    EXPECT_EQ(p.fadeStep, 0);
     EXPECT_EQ(music().ItemPlaying, 2);
     EXPECT_EQ(musicRun(), RunState::Paused);
 }
@@ -783,16 +836,17 @@ TEST_F(InsertControlTest, LastInsertReturnsToMusicByItselfAndStartsNoOther)
 
 TEST_F(InsertControlTest, BackToMusicWithNoInsertFadesTheMusicUp)
 {
+    logMusicToFile();
     startMusic();
     setUpInserts();
-    logMusicToFile();
     frmPlayer2 &p = inserts();
     p.cmdBackToMusic_Click();
     EXPECT_EQ(musicFader(), 85);
     runFades();
     expectMusicAtItsLevel();
     EXPECT_EQ(p.CurrentStatus, 0);
-    EXPECT_TRUE(musicLogText().contains(QStringLiteral(" ; /music/song01.mp3\r\n")));
+    // The song on air was logged when it started, and only then.
+    EXPECT_EQ(musicLogText().count(QStringLiteral(" ; /music/song01.mp3\r\n")), 1);
 }
 
 // With nothing to insert the music must not be faded out into silence.
@@ -845,7 +899,7 @@ TEST_F(InsertControlTest, BackToMusicDuringTheInsertFadeEndsWithTheMusicAudible)
         p.cmdBackToMusic_Click();
         EXPECT_FALSE(p.tmrTransition2->isActive());
         EXPECT_EQ(p.InsertReady, 0);
-        EXPECT_EQ(p.DoingTransition, 0);
+        EXPECT_EQ(p.fadeStep, 0);
         runFades();
         expectMusicAtItsLevel();
         EXPECT_EQ(music().ItemPlaying, 1);
@@ -959,4 +1013,293 @@ TEST_F(InsertRealGraphTest, PlayersFollowTheFadersOverBothFades)
     EXPECT_EQ(volumeOf(m), -25);
     EXPECT_EQ(m.CurrentStatus, 1);
     EXPECT_EQ(p.CurrentStatus, 0);
+}
+
+// Back To Music pressed a few seconds before the last insert's change point: when the
+// change point comes, the insert window's own tick asks for the music again. The return
+// fade already running must go on, the music only coming up, never back to silence.
+TEST_F(InsertControlTest, LastInsertChangePointDuringTheReturnFadeKeepsTheMusicComingUp)
+{
+    const struct
+    {
+        int kind;
+        int ticksBefore; // return fade ticks before the change point
+    } cases[] = {
+        {tunora::CrossDissolve, 10}, {tunora::CrossDissolve, 50}, {tunora::UpDown, 10},
+        {tunora::UpDown, 40},        {tunora::DownUp, 20},        {tunora::DownUp, 45},
+        {tunora::Mix, 30},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.ticksBefore << " ticks");
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        startMusic();
+        setUpInserts(2, 64, c.kind);
+        frmPlayer2 &p = inserts();
+        p.cmdInsertNow_Click();
+        runFades();
+        tickAt(p, 25); // the first insert hands over to the last
+        finishTransition(p);
+        ASSERT_EQ(p.ItemPlaying, 2);
+
+        tickAt(p, 22);
+        p.cmdBackToMusic_Click();
+        int last = musicFader();
+        for (int i = 0; i < c.ticksBefore && p.tmrTransition3->isActive(); ++i) {
+            p.tmrTransition3_Timer();
+            EXPECT_LE(musicFader(), last) << "tick " << i;
+            last = musicFader();
+        }
+        ASSERT_TRUE(p.tmrTransition3->isActive());
+        tickAt(p, 25); // the last insert's change point
+        EXPECT_LE(musicFader(), last) << "at the change point";
+        last = musicFader();
+        for (int i = 0; i < 200 && p.tmrTransition3->isActive(); ++i) {
+            p.tmrTransition3_Timer();
+            EXPECT_LE(musicFader(), last) << "after the change point, tick " << i;
+            last = musicFader();
+        }
+        EXPECT_FALSE(p.tmrTransition3->isActive());
+        EXPECT_EQ(p.GoingBackToMusic, 0);
+        EXPECT_EQ(p.CurrentStatus, 0);
+        expectMusicAtItsLevel();
+    }
+}
+
+// A "Music" event while the music waits cued under the break replaces the list and leaves
+// the music deck empty; or the song cued for after the break cannot be opened. Back To
+// Music must still bring music back: the list's next song, logged once.
+TEST_F(InsertControlTest, MusicComesBackAfterItsCuedSongWasLostDuringTheBreak)
+{
+    const struct
+    {
+        const char *name;
+        bool musicEvent;   // a "Music" event replaces the list during the break
+        bool resumeByPlay; // the operator presses Play instead of Back To Music
+        const char *expected;
+    } cases[] = {
+        {"music event, Back To Music", true, false, "/music/new1.mp3"},
+        {"music event, Play", true, true, "/music/new1.mp3"},
+        {"cued song fails, Back To Music", false, false, "/music/song03.mp3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        frmPlayer &m = music();
+        addRow(m, QStringLiteral("/music/song01.mp3"), 200);
+        if (c.musicEvent)
+            addRow(m, QStringLiteral("/music/song02.mp3"), 200);
+        else
+            addFailingRow(m, QStringLiteral("/music/song02.mp3"));
+        addRow(m, QStringLiteral("/music/song03.mp3"), 200);
+        addRow(m, QStringLiteral("/music/song04.mp3"), 200);
+        m.hscVolume->setValue(64);
+        m.setTransitionTime(5);
+        m.btnPlay_Click();
+        finishTransition(m);
+        setUpInserts();
+        frmPlayer2 &p = inserts();
+        auto &log = recordLog(m);
+
+        p.cmdInsertNow_Click();
+        runFades();
+        ASSERT_EQ(m.CurrentStatus, 2);
+        if (c.musicEvent) {
+            graphs.setDuration(QStringLiteral("/music/new1.mp3"), 200);
+            graphs.setDuration(QStringLiteral("/music/new2.mp3"), 200);
+            fireTimingEvent(
+                QStringLiteral("Music"),
+                writePlaylist(QStringLiteral("hour.m3u"), {QStringLiteral("/music/new1.mp3"),
+                                                           QStringLiteral("/music/new2.mp3")}));
+            ASSERT_EQ(column(m, DeckWindow::ColLocation),
+                      QStringList({"/music/new1.mp3", "/music/new2.mp3"}));
+        }
+
+        if (c.resumeByPlay) {
+            m.btnPlay_Click();
+        } else {
+            p.cmdBackToMusic_Click();
+            runFades();
+        }
+        ASSERT_TRUE(m.Players[m.ChannelPlaying]);
+        EXPECT_EQ(m.Players[m.ChannelPlaying]->FileName(), c.expected);
+        EXPECT_EQ(musicRun(), RunState::Running);
+        if (!c.resumeByPlay)
+            expectMusicAtItsLevel();
+        EXPECT_EQ(songLines(log), QStringList({c.expected}));
+
+        // It plays through to its change point and hands over as any song does.
+        const int item = m.ItemPlaying;
+        tickAt(m, 195);
+        EXPECT_EQ(m.ItemPlaying, item + 1);
+        EXPECT_EQ(songLines(log).size(), 2);
+    }
+}
+
+// An "Ads" event whose playlist is empty or missing, during the break: the event stops the
+// inserts on air, and with nothing to insert the music must come back at once.
+TEST_F(InsertControlTest, AdsEventWithNothingToPlayDuringTheBreakBringsTheMusicBack)
+{
+    const struct
+    {
+        const char *name;
+        bool duringFade;
+        bool missing;
+        double preload;
+    } cases[] = {
+        {"empty list after the fade, no preload", false, false, 0},
+        {"missing list after the fade, preload 3", false, true, 3},
+        {"empty list during the fade, preload 3", true, false, 3},
+        {"missing list during the fade, no preload", true, true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        startMusic();
+        setUpInserts();
+        frmPlayer2 &p = inserts();
+        p.cmdInsertNow_Click();
+        if (c.duringFade) {
+            for (int i = 0; i < 30; ++i)
+                p.tmrTransition2_Timer();
+        } else {
+            runFades();
+        }
+        windows->timing().PreLoadTime = c.preload;
+        const QString list = c.missing ? dir.filePath(QStringLiteral("absent.m3u"))
+                                       : writePlaylist(QStringLiteral("empty.m3u"), {});
+        fireTimingEvent(QStringLiteral("Ads"), list);
+        ASSERT_EQ(p.rowCount(), 0);
+        EXPECT_EQ(p.GoingBackToMusic, 1) << "the music must start coming back at once";
+        EXPECT_FALSE(p.tmrTransition2->isActive());
+        EXPECT_EQ(music().CurrentStatus, 1);
+        runFades();
+        for (int i = 0; i < 4; ++i)
+            if (p.tmrCountDown->isActive())
+                p.tmrCountDown_Timer();
+        runFades();
+        expectMusicAtItsLevel();
+        EXPECT_EQ(p.InsertReady, 0);
+    }
+}
+
+// An insert starting while the music window is in the middle of its own transition: the
+// insert fade takes both music decks down; neither the outgoing song nor the music's own
+// steps may keep music up under the insert.
+TEST_F(InsertControlTest, InsertDuringAMusicTransitionTakesBothMusicDecksDown)
+{
+    for (int kind : {tunora::CrossDissolve, tunora::UpDown, tunora::DownUp, tunora::Mix}) {
+        SCOPED_TRACE(kind);
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        startMusic();
+        frmPlayer &m = music();
+        m.setTransitionTime(10);
+        m.setTransitionType(kind);
+        setUpInserts(2, 64, tunora::CrossDissolve, 5);
+        frmPlayer2 &p = inserts();
+        auto driver = fadeDriver();
+
+        m.btnNext_Click();
+        driver->advance(3000); // the music's transition is under way
+        ASSERT_TRUE(m.tmrTransition->isActive());
+        const int incoming = m.ChannelPlaying;
+        const int outgoing = 1 - incoming;
+        auto outgoingGraph = deckGraph(m, outgoing);
+        ASSERT_TRUE(outgoingGraph);
+
+        p.cmdInsertNow_Click();
+        std::array<int, 2> last = {m.vscVolume[0]->value(), m.vscVolume[1]->value()};
+        while (p.tmrTransition2->isActive() && driver->now() < 60000) {
+            driver->advance(10);
+            if (!p.tmrTransition2->isActive())
+                break;
+            for (int deck : {incoming, outgoing}) {
+                EXPECT_GE(m.vscVolume[deck]->value(), last[deck])
+                    << "music deck " << deck << " came up under the insert at " << driver->now();
+                last[deck] = m.vscVolume[deck]->value();
+            }
+        }
+        ASSERT_FALSE(p.tmrTransition2->isActive());
+        // After the fade no music deck sounds: the next song waits cued.
+        EXPECT_NE(outgoingGraph->runState, RunState::Running);
+        EXPECT_FALSE(m.tmrTransition->isActive());
+        EXPECT_EQ(m.CurrentStatus, 2);
+        EXPECT_EQ(musicRun(), RunState::Paused);
+        EXPECT_EQ(m.ItemPlaying, 3);
+
+        p.cmdBackToMusic_Click();
+        driver->advance(10000);
+        expectMusicAtItsLevel();
+        EXPECT_NE(outgoingGraph->runState, RunState::Running);
+    }
+}
+
+// A first insert no longer than the transition time hands over to the next insert at its
+// first tick; the insert window's hand-over must not restart the insert fade's steps and
+// bring the music back up under the insert.
+TEST_F(InsertControlTest, ShortFirstInsertKeepsTheInsertFadeGoingDown)
+{
+    startMusic();
+    frmPlayer2 &p = inserts();
+    addRow(p, QStringLiteral("/ads/id.mp3"), 4);
+    addRow(p, QStringLiteral("/ads/ad2.mp3"), 30);
+    p.hscVolume->setValue(64);
+    p.setTransitionTime(5);
+    p.setTransitionType(tunora::CrossDissolve);
+    auto driver = fadeDriver();
+    driver->add(p.tmrPosition, [&p] { p.tmrPosition_Timer(); });
+
+    p.cmdInsertNow_Click();
+    int last = musicFader();
+    int ticks = 0;
+    while (p.tmrTransition2->isActive() && driver->now() < 20000) {
+        driver->advance(10);
+        if (!p.tmrTransition2->isActive())
+            break;
+        EXPECT_GE(musicFader(), last) << "the music came up at " << driver->now();
+        last = musicFader();
+        ++ticks;
+    }
+    EXPECT_EQ(p.ItemPlaying, 2);
+    // The insert fade takes its own time, about the transition time, not longer.
+    EXPECT_LE(driver->now(), 5100 + 2 * 80);
+    EXPECT_EQ(music().CurrentStatus, 2);
+    EXPECT_EQ(musicRun(), RunState::Paused);
+    EXPECT_EQ(insertRun(), RunState::Running);
+}
+
+// A short song resumed by Back To Music (a station identification of 6 s, due a second
+// after it starts) hands over during the return fade: both songs are logged, each once,
+// the resumed one when it goes on air.
+TEST_F(InsertControlTest, ResumedSongAndTheOneAfterItAreEachLoggedOnce)
+{
+    frmPlayer &m = music();
+    addRow(m, QStringLiteral("/music/song01.mp3"), 200);
+    addRow(m, QStringLiteral("/music/id.mp3"), 6);
+    addRow(m, QStringLiteral("/music/song03.mp3"), 200);
+    m.hscVolume->setValue(64);
+    m.setTransitionTime(5);
+    m.btnPlay_Click();
+    finishTransition(m);
+    setUpInserts();
+    frmPlayer2 &p = inserts();
+    auto &log = recordLog(m);
+    auto driver = fadeDriver();
+    driver->add(m.tmrPosition, [&m] { m.tmrPosition_Timer(); });
+
+    p.cmdInsertNow_Click();
+    driver->advance(6000);
+    ASSERT_EQ(m.CurrentStatus, 2);
+    EXPECT_TRUE(songLines(log).isEmpty()) << "a cue is not on air";
+
+    p.cmdBackToMusic_Click();
+    EXPECT_EQ(songLines(log), QStringList({"/music/id.mp3"}));
+    driver->advance(12000);
+    EXPECT_FALSE(p.tmrTransition3->isActive());
+    EXPECT_EQ(m.ItemPlaying, 3);
+    EXPECT_EQ(songLines(log), QStringList({"/music/id.mp3", "/music/song03.mp3"}));
+    expectMusicAtItsLevel();
 }
