@@ -2,6 +2,7 @@
 // recorded from the server and checked by ear, so to speak: tone by tone over time.
 #include "decks/TransitionSteps.h"
 #include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
 #include "platform/mediagraph/GstMediaGraph.h"
 #include "support/AudioFixtures.h"
 #include "support/DeckFixture.h"
@@ -266,6 +267,148 @@ TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
         EXPECT_LT(a[k], 0.03 * target) << "first tone still heard at window " << k;
         EXPECT_GT(b[k], 0.75 * target) << "second tone at window " << k;
     }
+}
+
+// Music, then Insert Now: the music fades down and the insert is heard on its own; then
+// Back To Music: the insert fades away and the music comes back at its level. At no moment
+// between the first song's rise and the end is nothing heard.
+// Disabled until the GStreamer graph is mended: a song cued there (played and paused at
+// once) and resumed seconds later sounds only about two seconds after its resume, at full
+// level once the return fade is over, so the music is missing for a second or more after the
+// insert has faded away.
+TEST_F(SoundEndToEndTest, DISABLED_InsertTakesTheMusicDownAndBackToMusicBringsItBack)
+{
+    for (const char *tool : {"parec", "pacat"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed, so nothing can be recorded";
+    test::PulseServer server;
+    if (!server.start())
+        GTEST_SKIP() << "no sound server could be started: "
+                     << server.notAvailableReason().toStdString();
+
+    const QString song1 = dir.filePath("song1.wav");
+    const QString song2 = dir.filePath("song2.wav");
+    const QString insert = dir.filePath("insert.wav");
+    ASSERT_TRUE(test::writeSineWav(song1, 12.0, kRate, 2, kFirstTone));
+    ASSERT_TRUE(test::writeSineWav(song2, 12.0, kRate, 2, kFirstTone));
+    ASSERT_TRUE(test::writeSineWav(insert, 10.0, kRate, 2, kSecondTone));
+
+    const QByteArray savedSink = qgetenv("TUNORA_AUDIO_SINK");
+    qputenv("TUNORA_AUDIO_SINK",
+            QStringLiteral("pulsesink server=%1 device=rec").arg(server.serverAddress()).toUtf8());
+    installGstMediaGraph();
+
+    const QString recording = dir.filePath("rec.raw");
+    {
+        Client silence(server, "pacat",
+                       {"--playback", "--raw", "--device=rec", "--format=s16le", "--rate=44100",
+                        "--channels=2"},
+                       "/dev/zero", QString());
+        Client recorder(server, "parec",
+                        {"--record", "--raw", "--device=rec.monitor", "--format=s16le",
+                         "--rate=44100", "--channels=2", "--latency-msec=20"},
+                        QString(), recording);
+        ASSERT_TRUE(silence.started());
+        ASSERT_TRUE(recorder.started());
+        runEventsFor(300);
+
+        frmPlayer &m = windows->player();
+        frmPlayer2 &p = windows->player2();
+        for (const QString &path : {song1, song2}) {
+            auto *item = new QTreeWidgetItem(m.lstClipList);
+            item->setText(DeckWindow::ColLocation, path);
+        }
+        auto *item = new QTreeWidgetItem(p.lstClipList);
+        item->setText(DeckWindow::ColLocation, insert);
+        m.hscVolume->setValue(64);
+        m.setTransitionTime(1);
+        m.setTransitionType(CrossDissolve);
+        p.hscVolume->setValue(64);
+        p.setTransitionTime(1);
+        p.setTransitionType(CrossDissolve);
+
+        m.btnPlay_Click();
+        ASSERT_TRUE(runEventsUntil([&] { return !m.tmrTransition->isActive(); }, 5000));
+        runEventsFor(1500);
+        p.cmdInsertNow_Click();
+        ASSERT_TRUE(runEventsUntil([&] { return !p.tmrTransition2->isActive(); }, 5000))
+            << "the insert fade never ended";
+        EXPECT_EQ(m.CurrentStatus, 2);
+        runEventsFor(2000);
+        p.cmdBackToMusic_Click();
+        ASSERT_TRUE(runEventsUntil([&] { return !p.tmrTransition3->isActive(); }, 5000))
+            << "the return fade never ended";
+        // The recorder's last second or so may be lost when it is stopped.
+        runEventsFor(4000);
+        EXPECT_EQ(m.CurrentStatus, 1);
+        EXPECT_EQ(p.CurrentStatus, 0);
+        m.btnStop_Click();
+        runEventsFor(200);
+        recorder.stop();
+        silence.stop();
+    }
+    qputenv("TUNORA_AUDIO_SINK", savedSink);
+
+    const std::vector<double> left = readLeftChannel(recording);
+    ASSERT_GT(left.size(), size_t(kRate * 6)) << "the recording is too short";
+    size_t onset = 0;
+    while (onset < left.size() && std::abs(left[onset]) < 0.002)
+        ++onset;
+    ASSERT_LT(onset, left.size()) << "nothing was heard";
+
+    const size_t window = size_t(kWindowSeconds * kRate);
+    std::vector<double> music, ad;
+    for (size_t at = onset; at + window <= left.size(); at += window) {
+        music.push_back(toneAmplitude(left, at, window, kFirstTone));
+        ad.push_back(toneAmplitude(left, at, window, kSecondTone));
+    }
+    music = medianOfThree(music);
+    ad = medianOfThree(ad);
+    const auto index = [](double seconds) { return size_t(seconds / kWindowSeconds); };
+    const double target = kWavAmplitude * std::pow(10.0, faderVolume(21) / 2000.0);
+
+    // The music comes up to its level, alone.
+    size_t reached = 0;
+    while (reached < music.size() && music[reached] < 0.9 * target)
+        ++reached;
+    ASSERT_LT(reached, music.size()) << "the music never reached its level";
+    EXPECT_NEAR(median(music, reached, reached + index(0.8)), target, 0.12 * target);
+    EXPECT_LT(median(ad, reached, reached + index(0.8)), 0.02 * target);
+
+    // Insert Now: the music goes down and the insert comes up.
+    size_t down = reached;
+    while (down < music.size() && music[down] > 0.5 * target)
+        ++down;
+    ASSERT_LT(down, music.size()) << "the music never went down for the insert";
+    size_t adUp = reached;
+    while (adUp < ad.size() && ad[adUp] < 0.5 * target)
+        ++adUp;
+    ASSERT_LT(adUp, ad.size()) << "the insert was never heard";
+    EXPECT_LE(std::max(down, adUp) - std::min(down, adUp), index(1.2));
+
+    // The insert on its own, at its level, over the faded music.
+    const size_t breakFrom = std::max(down, adUp) + index(1.2);
+    ASSERT_GT(music.size(), breakFrom + index(0.6));
+    EXPECT_NEAR(median(ad, breakFrom, breakFrom + index(0.6)), target, 0.12 * target);
+    for (size_t k = breakFrom; k < breakFrom + index(0.6); ++k)
+        EXPECT_LT(music[k], 0.03 * target) << "music under the insert at window " << k;
+
+    // Back To Music: the music comes back and the insert goes away.
+    size_t back = breakFrom;
+    while (back < music.size() && music[back] < 0.5 * target)
+        ++back;
+    ASSERT_LT(back, music.size()) << "the music never came back";
+    const size_t after = back + index(1.3);
+    ASSERT_GT(music.size(), after + index(0.5))
+        << "the recording ends too early: music up at window " << reached << ", down at " << down
+        << ", insert up at " << adUp << ", music back at " << back << " of " << music.size();
+    EXPECT_NEAR(median(music, after, after + index(0.5)), target, 0.12 * target);
+    for (size_t k = after; k < after + index(0.5); ++k)
+        EXPECT_LT(ad[k], 0.03 * target) << "insert still heard at window " << k;
+
+    // Never silent from the music's rise to the end of the return.
+    for (size_t k = reached; k < after + index(0.5); ++k)
+        EXPECT_GT(music[k] + ad[k], 0.03 * target) << "silence at window " << k;
 }
 
 } // namespace

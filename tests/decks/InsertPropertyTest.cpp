@@ -1,0 +1,474 @@
+// Seeded random runs of the music window and the insert strip: operator actions, timing
+// events and time passing on a simulated clock, with the station's invariants checked
+// after every step. A failing seed prints itself; TUNORA_INSERT_SEED=<seed> replays it alone.
+#include "decks/RandomDraw.h"
+#include "decks/TransitionSteps.h"
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+#include "support/DeckFixture.h"
+#include "support/TimerDriver.h"
+#include "timing/frmTiming.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QSlider>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+using tunora::FakeGraphState;
+using RunState = FakeGraphState::Run;
+
+namespace {
+
+constexpr int kSilentFader = DeckWindow::FaderMax;
+constexpr int32_t kSilentVolume = -kSilentFader * kSilentFader;
+// A position tick and a little more: a song that cannot be opened is passed over at the
+// next tick, silent until then.
+constexpr int64_t kSilenceGraceMs = 300;
+
+class InsertPropertyTest : public DeckFixture
+{
+protected:
+    // One run: returns an empty string, or what went wrong and the steps that led there.
+    std::string runSeed(uint32_t seed, int steps);
+
+private:
+    uint32_t pick(uint32_t n) { return n == 0 ? 0 : uint32_t(rng() % n); }
+    bool chance(int percent) { return int(pick(100)) < percent; }
+
+    void setUp(uint32_t seed);
+    void step();
+    std::string check();
+    void fireEvent(const QString &target, const QString &path);
+    QString writeList(const QString &name, const QStringList &paths);
+    void addMusic(const QString &path, double seconds);
+    void jumpNearChangePoint(DeckWindow &w);
+    void note(const std::string &what);
+    void onLog(const QString &line, bool musicWindow);
+    int64_t longestFadeMs() const;
+    std::string describe();
+
+    std::mt19937 rng;
+    std::unique_ptr<TimerDriver> driver;
+    frmPlayer *m = nullptr;
+    frmPlayer2 *p = nullptr;
+    QDateTime clockNow;
+
+    bool operatorSilenced = false;
+    int64_t silentSince = -1;
+    std::map<const FakeGraphState *, int64_t> unheardSince;
+    std::set<const FakeGraphState *> logged;
+    std::vector<std::shared_ptr<FakeGraphState>> live;
+    size_t seen = 0;
+    std::string logFault;
+    std::map<QTimer *, int> ticksSinceAction;
+    std::deque<std::string> recent;
+    int stepNumber = 0;
+    QStringList musicListA, musicListB, adsFull;
+    QString fileA, fileB, fileAdsFull, fileAdsEmpty, fileAdsMissing;
+};
+
+void InsertPropertyTest::note(const std::string &what)
+{
+    std::ostringstream line;
+    line << "#" << stepNumber << " t=" << (driver ? driver->now() : 0) << "ms " << what;
+    recent.push_back(line.str());
+    if (recent.size() > 40)
+        recent.pop_front();
+}
+
+QString InsertPropertyTest::writeList(const QString &name, const QStringList &paths)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    for (const QString &line : paths)
+        file.write(line.toUtf8() + "\r\n");
+    return path;
+}
+
+void InsertPropertyTest::addMusic(const QString &path, double seconds)
+{
+    addRow(*m, path, seconds);
+}
+
+void InsertPropertyTest::setUp(uint32_t seed)
+{
+    rng.seed(seed);
+    tunora::setRandomDraw([this] { return double(pick(1000000)) / 1000000.0; });
+    windows.reset();
+    windows = std::make_unique<Forms>();
+    m = &windows->player();
+    p = &windows->player2();
+    clockNow = QDateTime(QDate(2024, 5, 1), QTime(6, 0, 0));
+    operatorSilenced = false;
+    silentSince = -1;
+    unheardSince.clear();
+    logged.clear();
+    live.clear();
+    seen = graphs.graphs().size();
+    logFault.clear();
+    ticksSinceAction.clear();
+    recent.clear();
+    stepNumber = 0;
+
+    // Songs of a few seconds to a minute, station identifications among them, so that hand-
+    // overs come often; some lists hold a song that cannot be opened.
+    const int rows = 3 + int(pick(5));
+    for (int i = 1; i <= rows; ++i) {
+        const QString path = QStringLiteral("/music/s%1_%2.mp3").arg(seed).arg(i);
+        addMusic(path, chance(25) ? 2 + pick(6) : 15 + pick(45));
+    }
+    musicListA.clear();
+    musicListB.clear();
+    for (int i = 1; i <= 3; ++i) {
+        musicListA << QStringLiteral("/music/a%1_%2.mp3").arg(seed).arg(i);
+        graphs.setDuration(musicListA.last(), chance(25) ? 3 + pick(5) : 20 + pick(40));
+        musicListB << QStringLiteral("/music/b%1_%2.mp3").arg(seed).arg(i);
+        graphs.setDuration(musicListB.last(), 20 + pick(40));
+    }
+    if (chance(50))
+        graphs.setFailing(musicListB[1]);
+    adsFull.clear();
+    for (int i = 1; i <= 2; ++i) {
+        adsFull << QStringLiteral("/ads/e%1_%2.mp3").arg(seed).arg(i);
+        graphs.setDuration(adsFull.last(), 3 + pick(15));
+    }
+    fileA = writeList(QStringLiteral("a%1.m3u").arg(seed), musicListA);
+    fileB = writeList(QStringLiteral("b%1.m3u").arg(seed), musicListB);
+    fileAdsFull = writeList(QStringLiteral("ads%1.m3u").arg(seed), adsFull);
+    fileAdsEmpty = writeList(QStringLiteral("none%1.m3u").arg(seed), {});
+    fileAdsMissing = dir.filePath(QStringLiteral("absent%1.m3u").arg(seed));
+
+    const int ads = 1 + int(pick(3));
+    for (int i = 1; i <= ads; ++i)
+        addRow(*p, QStringLiteral("/ads/s%1_%2.mp3").arg(seed).arg(i), 3 + pick(20));
+
+    m->hscVolume->setValue(30 + int(pick(56)));
+    m->setTransitionTime(1 + int(pick(8)));
+    m->setTransitionType(int(pick(tunora::kTransitionKinds)));
+    p->hscVolume->setValue(20 + int(pick(66)));
+    p->setTransitionTime(int(pick(7)));
+    p->setTransitionType(int(pick(tunora::kTransitionKinds)));
+    windows->timing().PreLoadTime = double(pick(4));
+    windows->timing().clock().setSource([this] { return clockNow; });
+
+    m->writeLogObserver = [this](int16_t activation, const QString &error, const QString &line) {
+        if (activation == 0 && error.isEmpty())
+            onLog(line, true);
+    };
+    p->writeLogObserver = [this](int16_t activation, const QString &error, const QString &line) {
+        if (activation == 0 && error.isEmpty())
+            onLog(line, false);
+    };
+
+    driver = std::make_unique<TimerDriver>(graphs);
+    // A transition or fade timer counts its ticks since its step counter last started
+    // again; one that ticks on far past any fade's length has nothing left to do.
+    const auto counted = [this](QTimer *timer, std::function<void()> handler,
+                                const int16_t *counter) {
+        driver->add(timer, [this, timer, handler, counter] {
+            const int before = counter ? *counter : 0;
+            handler();
+            if (counter && (*counter < before || *counter <= 1))
+                ticksSinceAction[timer] = 0;
+            else
+                ++ticksSinceAction[timer];
+        });
+    };
+    counted(
+        m->tmrPosition, [this] { m->tmrPosition_Timer(); }, nullptr);
+    counted(
+        m->tmrTransition, [this] { m->tmrTransition_Timer(); }, &m->DoingTransition);
+    counted(
+        p->tmrPosition, [this] { p->tmrPosition_Timer(); }, nullptr);
+    counted(
+        p->tmrTransition, [this] { p->tmrTransition_Timer(); }, &p->DoingTransition);
+    counted(
+        p->tmrCountDown, [this] { p->tmrCountDown_Timer(); }, nullptr);
+    counted(
+        p->tmrTransition2, [this] { p->tmrTransition2_Timer(); }, &p->fadeStep);
+    counted(
+        p->tmrTransition3, [this] { p->tmrTransition3_Timer(); }, &p->fadeStep);
+
+    note("music Play");
+    m->btnPlay_Click();
+}
+
+// A log line belongs to the newest graph of that file that no line has claimed yet: a line
+// without one is a second line for a song already logged.
+void InsertPropertyTest::onLog(const QString &line, bool musicWindow)
+{
+    const auto &all = graphs.graphs();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if ((*it)->file != line || !(*it)->rendered)
+            continue;
+        if (logged.insert(it->get()).second)
+            return;
+    }
+    // A file that cannot be opened has no rendered graph; the load logs its path all the
+    // same, and it never goes on air.
+    for (const auto &graph : all)
+        if (graph->file == line && !graph->rendered)
+            return;
+    if (logFault.empty())
+        logFault = std::string(musicWindow ? "music" : "insert") + " log has " +
+                   line.toStdString() + " once more than it went on air";
+}
+
+void InsertPropertyTest::fireEvent(const QString &target, const QString &path)
+{
+    frmTiming &t = windows->timing();
+    clockNow = clockNow.addSecs(60);
+    t.lstEvents->clear();
+    QString time = clockNow.time()
+                       .addSecs(int(std::nearbyint(t.PreLoadTime)))
+                       .toString(QStringLiteral("HH:mm:ss"));
+    t.AddEventToList(time, path, target);
+    t.Timer1_Timer();
+}
+
+void InsertPropertyTest::jumpNearChangePoint(DeckWindow &w)
+{
+    if (!w.Players[w.ChannelPlaying & 1])
+        return;
+    auto graph = currentGraph(w);
+    if (!graph || graph->runState != RunState::Running)
+        return;
+    const double changePoint = double(w.EndPos) - double(w.TransitionTime);
+    graph->position = std::max(0.0, changePoint - double(pick(3)) - double(pick(10)) / 10.0);
+}
+
+int64_t InsertPropertyTest::longestFadeMs() const
+{
+    return (int64_t(std::max(m->TransitionTime, p->TransitionTime)) + 1) * 1000;
+}
+
+void InsertPropertyTest::step()
+{
+    ++stepNumber;
+    const uint32_t roll = pick(100);
+    const auto action = [this](const std::string &what) {
+        note(what);
+        ticksSinceAction.clear();
+    };
+    if (roll < 40) {
+        const int ms = 20 + int(pick(2500));
+        note("advance " + std::to_string(ms) + "ms");
+        driver->advance(ms);
+    } else if (roll < 46) {
+        action("music near its change point");
+        jumpNearChangePoint(*m);
+        driver->advance(int(pick(400)));
+    } else if (roll < 50) {
+        action("insert near its change point");
+        jumpNearChangePoint(*p);
+        driver->advance(int(pick(400)));
+    } else if (roll < 55) {
+        action("music Play");
+        m->btnPlay_Click();
+        operatorSilenced = false;
+    } else if (roll < 57) {
+        action("music Stop");
+        m->btnStop_Click();
+        operatorSilenced = true;
+    } else if (roll < 59) {
+        action("music Pause");
+        m->btnPause_Click();
+        operatorSilenced = m->CurrentStatus == 2;
+    } else if (roll < 63) {
+        // Next leaves a stopped window showing "Stop"; at the end of the list it starts
+        // nothing.
+        action("music Next");
+        m->btnNext_Click();
+        operatorSilenced = operatorSilenced && m->CurrentStatus == 0;
+    } else if (roll < 68) {
+        // Not a transport action of the music: with nothing to insert it leaves a music
+        // window the operator stopped as it is.
+        action("Insert Now");
+        p->cmdInsertNow_Click();
+    } else if (roll < 73) {
+        action("Back To Music");
+        p->cmdBackToMusic_Click();
+        operatorSilenced = false;
+    } else if (roll < 77) {
+        action("Prepare Insert");
+        p->cmdPrepareInsert_Click();
+    } else if (roll < 79) {
+        action("ABORT");
+        p->cmdAbortInsert_Click();
+    } else if (roll < 82) {
+        DeckWindow &w = chance(50) ? static_cast<DeckWindow &>(*m) : *p;
+        const int kind = int(pick(tunora::kTransitionKinds));
+        action(std::string(&w == m ? "music" : "insert") + " kind " + std::to_string(kind));
+        w.setTransitionType(kind);
+    } else if (roll < 85) {
+        DeckWindow &w = chance(50) ? static_cast<DeckWindow &>(*m) : *p;
+        const int seconds = int(pick(8));
+        action(std::string(&w == m ? "music" : "insert") + " time " + std::to_string(seconds));
+        w.setTransitionTime(seconds);
+    } else if (roll < 87) {
+        action("toggle Wait for current song to end");
+        p->chkWaitForSong->setChecked(!p->chkWaitForSong->isChecked());
+    } else if (roll < 91) {
+        const bool a = chance(50);
+        action(a ? "Music event, list A" : "Music event, list B");
+        fireEvent(QStringLiteral("Music"), a ? fileA : fileB);
+    } else {
+        const uint32_t which = pick(3);
+        const char *names[] = {"Ads event, full list", "Ads event, empty list",
+                               "Ads event, missing list"};
+        action(names[which]);
+        fireEvent(QStringLiteral("Ads"), which == 0   ? fileAdsFull
+                                         : which == 1 ? fileAdsEmpty
+                                                      : fileAdsMissing);
+    }
+}
+
+std::string InsertPropertyTest::check()
+{
+    if (!logFault.empty())
+        return logFault;
+
+    const auto &all = graphs.graphs();
+    for (; seen < all.size(); ++seen)
+        live.push_back(all[seen]);
+    std::erase_if(live, [](const auto &graph) { return graph->released; });
+
+    const int64_t now = driver->now();
+    bool onAir = false;
+    std::set<const FakeGraphState *> running;
+    for (const auto &graph : live) {
+        if (graph->runState != RunState::Running)
+            continue;
+        running.insert(graph.get());
+        const bool audible = graph->volume.value_or(kSilentVolume) > kSilentVolume;
+        if (audible) {
+            onAir = true;
+            if (!logged.count(graph.get()))
+                return graph->file.toStdString() + " is on air but was never logged";
+            unheardSince.erase(graph.get());
+        } else {
+            const auto [it, fresh] = unheardSince.emplace(graph.get(), now);
+            if (!fresh && now - it->second > longestFadeMs() + kSilenceGraceMs)
+                return graph->file.toStdString() + " has been running unheard since " +
+                       std::to_string(it->second) + "ms";
+        }
+    }
+    std::erase_if(unheardSince, [&](const auto &entry) { return !running.count(entry.first); });
+
+    // A deck that a running transition or fade is bringing up counts as on air: Down Up
+    // passes through silence by design.
+    const auto comingUp = [&](DeckWindow &w, bool raising) {
+        if (!raising || !w.Players[w.ChannelPlaying & 1])
+            return false;
+        auto graph = currentGraph(w);
+        return graph && graph->runState == RunState::Running;
+    };
+    if (!onAir)
+        onAir = comingUp(*m, m->tmrTransition->isActive() || p->tmrTransition3->isActive()) ||
+                comingUp(*p, p->tmrTransition->isActive() || p->tmrTransition2->isActive());
+    if (onAir || operatorSilenced) {
+        silentSince = -1;
+    } else if (silentSince < 0) {
+        silentSince = now;
+    } else if (now - silentSince > kSilenceGraceMs) {
+        return "nothing on air since " + std::to_string(silentSince) + "ms";
+    }
+
+    if (p->tmrCountDown->isActive() && p->lblReady->isHidden())
+        return "the count-down runs with no insert prepared";
+    if (p->tmrTransition3->isActive() && p->GoingBackToMusic != 1)
+        return "the return fade runs while not going back to the music";
+    if (p->tmrTransition2->isActive() && p->tmrTransition3->isActive())
+        return "both fades run at once";
+    for (const auto &[timer, ticks] : ticksSinceAction)
+        if (timer != m->tmrPosition && timer != p->tmrPosition && timer != p->tmrCountDown &&
+            timer->isActive() && ticks > 2 * (kSilentFader + 2))
+            return "a transition timer has ticked " + std::to_string(ticks) + " times and runs on";
+    for (auto it = ticksSinceAction.begin(); it != ticksSinceAction.end();)
+        it = it->first->isActive() ? std::next(it) : ticksSinceAction.erase(it);
+    return {};
+}
+
+std::string InsertPropertyTest::describe()
+{
+    std::ostringstream text;
+    for (DeckWindow *w : {static_cast<DeckWindow *>(m), static_cast<DeckWindow *>(p)}) {
+        text << (w == m ? "music" : "insert") << ": status " << w->CurrentStatus << ", row "
+             << w->ItemPlaying << "/" << w->rowCount() << ", deck " << w->ChannelPlaying
+             << ", faders " << w->vscVolume[0]->value() << "/" << w->vscVolume[1]->value()
+             << ", level " << w->hscVolume->value() << ", transition "
+             << (w->tmrTransition->isActive() ? "on" : "off") << " kind " << w->TransitionType
+             << " time " << w->TransitionTime << ", EndPos " << w->EndPos << "\n";
+        for (int deck : {0, 1}) {
+            auto graph = deckGraph(*w, deck);
+            text << "  deck " << deck << ": "
+                 << (w->Players[deck] ? w->Players[deck]->FileName().toStdString() : "(none)");
+            if (graph)
+                text << " run " << int(graph->runState) << " at " << graph->position.value_or(-1)
+                     << " vol " << graph->volume.value_or(0);
+            text << "\n";
+        }
+    }
+    text << "InsertReady " << p->InsertReady << ", GoingBackToMusic " << p->GoingBackToMusic
+         << ", fades " << p->tmrTransition2->isActive() << "/" << p->tmrTransition3->isActive()
+         << ", count-down " << p->tmrCountDown->isActive() << "\n";
+    return text.str();
+}
+
+std::string InsertPropertyTest::runSeed(uint32_t seed, int steps)
+{
+    setUp(seed);
+    const bool trace = qEnvironmentVariableIsSet("TUNORA_INSERT_TRACE");
+    for (int i = 0; i < steps; ++i) {
+        step();
+        if (trace)
+            std::printf("%s\n%s", recent.back().c_str(), describe().c_str());
+        const std::string fault = check();
+        if (fault.empty())
+            continue;
+        std::ostringstream report;
+        report << "seed " << seed << " (replay with TUNORA_INSERT_SEED=" << seed << "), step "
+               << stepNumber << ": " << fault << "\n"
+               << describe() << "last steps:\n";
+        for (const std::string &line : recent)
+            report << "  " << line << "\n";
+        return report.str();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(InsertPropertyTest, StationStaysOnAirUnderRandomOrdersOfEvents)
+{
+    std::vector<uint32_t> seeds;
+    if (const QByteArray replay = qgetenv("TUNORA_INSERT_SEED"); !replay.isEmpty()) {
+        seeds.push_back(uint32_t(replay.toULong()));
+    } else {
+        for (uint32_t seed = 1; seed <= 12; ++seed)
+            seeds.push_back(seed * 7919u);
+    }
+    constexpr int kSteps = 1000; // 12 seeds: 12,000 steps with the checks after each
+    int failures = 0;
+    for (uint32_t seed : seeds) {
+        const std::string fault = runSeed(seed, kSteps);
+        if (!fault.empty()) {
+            ADD_FAILURE() << fault;
+            ++failures;
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
