@@ -1,8 +1,10 @@
 #include "timing/frmTiming.h"
 
 #include "app/Forms.h"
+#include "decks/DeckLayout.h"
 #include "decks/Twips.h"
 #include "platform/shell/MessageBox.h"
+#include "platform/shell/ScreenFit.h"
 #include "timing/FileChooser.h"
 #include "timing/TimeFormat.h"
 #include "timing/TimingFile.h"
@@ -31,12 +33,6 @@ const QString TimingFilter = QStringLiteral("TMG Timing (*.tmg)");
 bool currentFormatIs24Hour()
 {
     return TimeFormat::is24Hour(forms().options().lblTimeFormat->text());
-}
-
-// Stored window values far off any screen would overflow the conversion to pixels.
-int storedTwipsToPixels(double twips)
-{
-    return tunora::twipsToPixels(static_cast<int>(std::clamp(twips, -1.0e6, 1.0e6)));
 }
 
 // Asks for a timing list to open or save, proposing the last name used, and remembers the
@@ -298,17 +294,14 @@ bool frmTiming::OpenEventList(const QString &FileName)
 void frmTiming::GetSettings()
 {
     const TimingSettings settings = TimingSettings::load();
-    QRect frame = geometry();
-    if (settings.top)
-        frame.moveTop(storedTwipsToPixels(*settings.top));
-    if (settings.left)
-        frame.moveLeft(storedTwipsToPixels(*settings.left));
-    if (settings.height)
-        frame.setHeight(storedTwipsToPixels(*settings.height));
-    if (settings.width)
-        frame.setWidth(storedTwipsToPixels(*settings.width));
-    move(frame.topLeft());
-    resize(frame.size());
+    // A place or size that no screen could show is left out, as one that cannot be read.
+    const QRect place = tunora::placeFromStored(
+        frameGeometry(), {settings.top, settings.left, settings.height, settings.width},
+        tunora::screenGeometries());
+    tunora::setWindowTop(this, place.top() * 15);
+    tunora::setWindowLeft(this, place.left() * 15);
+    tunora::setWindowHeight(this, place.height() * 15);
+    tunora::setWindowWidth(this, place.width() * 15);
 
     forms().options().lblTimeFormat->setText(settings.timeFormat);
     forms().options().txtPreload->setText(settings.preloadText);
@@ -317,11 +310,11 @@ void frmTiming::GetSettings()
 
 void frmTiming::SaveSettings()
 {
-    const double top = pos().y() * 15.0;
+    // What the window really has, frame included.
+    const tunora::WindowPlace place = tunora::windowPlace(this);
     // Not while minimised, nor at or above the screen's top edge.
-    if (!isMinimized() && top > 1) {
-        TimingSettings::saveWindow(top, pos().x() * 15.0, height() * 15.0, width() * 15.0);
-    }
+    if (!isMinimized() && place.top > 1)
+        TimingSettings::saveWindow(place.top, place.left, place.height, place.width);
     TimingSettings::saveOptions(forms().options().lblTimeFormat->text(),
                                 forms().options().txtPreload->text());
 }
