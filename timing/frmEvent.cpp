@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -40,6 +41,8 @@ frmEvent::frmEvent(QWidget *parent) : QDialog(parent)
     optWindow[0] = new QRadioButton(QStringLiteral("&Time Priority"), this);
     optWindow[1] = new QRadioButton(QStringLiteral("&Music Window"), this);
     optWindow[0]->setChecked(true);
+    // Return in any box adds the event.
+    cmdAddEvent->setDefault(true);
 
     for (QLineEdit *box : {txtTCHours, txtTCMinutes, txtTCSeconds}) {
         box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 12);
@@ -82,7 +85,13 @@ bool frmEvent::eventFilter(QObject *watched, QEvent *event)
             lblAMPM_Click();
         return QDialog::eventFilter(watched, event);
     }
-    if (event->type() == QEvent::FocusIn) {
+    if (event->type() == QEvent::KeyPress) {
+        // Return confirms the dialog from inside a box: the box's rules for leaving it run
+        // first, as they would for a click on the button.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            applyLeavingRules(watched);
+    } else if (event->type() == QEvent::FocusIn) {
         if (watched == txtTCHours)
             txtTCHours_GotFocus();
         else if (watched == txtTCMinutes)
@@ -104,6 +113,19 @@ bool frmEvent::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void frmEvent::applyLeavingRules(QObject *box)
+{
+    // The focus stays where it is: a corrected text must not move it to the next box.
+    m_applyingLeavingRules = true;
+    if (box == txtTCHours)
+        txtTCHours_LostFocus();
+    else if (box == txtTCMinutes)
+        txtTCMinutes_LostFocus();
+    else if (box == txtTCSeconds)
+        txtTCSeconds_LostFocus();
+    m_applyingLeavingRules = false;
+}
+
 bool frmEvent::isAmPmShown() const
 {
     return lblAMPM->isVisibleTo(this);
@@ -116,7 +138,7 @@ void frmEvent::timeBoxChange(QLineEdit *box, QWidget *next)
         return;
     }
     // A box being left does not pull the focus back into the dialog.
-    if (box->text().size() == 2 && focusWidget() == box)
+    if (box->text().size() == 2 && focusWidget() == box && !m_applyingLeavingRules)
         next->setFocus(Qt::OtherFocusReason);
 }
 

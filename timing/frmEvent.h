@@ -49,6 +49,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void applyLeavingRules(QObject *box);
     void timeBoxChange(QLineEdit *box, QWidget *next);
     void timeBoxLostFocus(QLineEdit *box, int limit);
+
+    bool m_applyingLeavingRules = false;
 };

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -28,6 +29,7 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
     lblTimeFormat->setFrameShadow(QFrame::Sunken);
     lblTimeFormat->setCursor(Qt::PointingHandCursor);
     cmdOk = new QPushButton(QStringLiteral("OK"), this);
+    cmdOk->setDefault(true);
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(Label1[0], 0, 0);
@@ -47,6 +49,12 @@ bool frmOptions::eventFilter(QObject *watched, QEvent *event)
     if (watched == lblTimeFormat && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         lblTimeFormat_Click();
+    } else if (watched == txtPreload && event->type() == QEvent::KeyPress) {
+        // Return confirms the dialog from inside the box: the box's rule for leaving it
+        // runs first, as it would for a click on OK.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            txtPreload_LostFocus();
     } else if (watched == txtPreload && event->type() == QEvent::FocusOut) {
         // Leaving for another application is not leaving the box.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
