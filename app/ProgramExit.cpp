@@ -20,9 +20,10 @@ bool &endingRef()
 
 bool ProgramExit::ask(QWidget *parent)
 {
-    return tunora::showMessage(
-               parent, QStringLiteral("Exit Program ?"), QStringLiteral("Tunora Broadcast"),
-               QMessageBox::Yes | QMessageBox::No, QMessageBox::NoIcon) == QMessageBox::Yes;
+    return tunora::showMessage(parent, QStringLiteral("Exit Program ?"),
+                               QStringLiteral("Tunora Broadcast"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::NoIcon,
+                               QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 void ProgramExit::end()

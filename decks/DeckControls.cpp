@@ -1,7 +1,8 @@
 #include "decks/DeckWindow.h"
 
+#include "decks/DeckLayout.h"
 #include "decks/PlaylistView.h"
-#include "decks/Twips.h"
+#include "platform/shell/Twips.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,12 +24,13 @@
 
 #include <algorithm>
 
+using tunora::kListLeft;
+using tunora::kPanelExpandedHeight;
 using tunora::twipsRect;
 using tunora::twipsToPixels;
 
 namespace {
 
-constexpr int PanelHeightExpanded = 4335;
 constexpr int InnerWidth = 6495;
 constexpr int StatusBarHeight = 225;
 constexpr int MenuBarHeight = 300;
@@ -151,15 +153,16 @@ void DeckWindow::createControls(const DeckDesign &design)
     StatusBar1 = new QStatusBar(this);
     setStatusBar(StatusBar1);
 
-    const int listHeight =
-        design.innerHeight - MenuBarHeight - StatusBarHeight - PanelHeightExpanded - design.listTop;
-    lstClipList = place(new PlaylistView(*this), central, 120, design.listTop, 6285, listHeight);
+    const int listHeight = design.innerHeight - MenuBarHeight - StatusBarHeight -
+                           kPanelExpandedHeight - design.listTop;
+    lstClipList =
+        place(new PlaylistView(*this), central, kListLeft, design.listTop, 6285, listHeight);
     lstClipList->setRootIsDecorated(false);
     lstClipList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstClipList->setColumnCount(ColumnCount);
 
-    Picture1 =
-        place(new QWidget, central, 120, design.listTop + listHeight, 6285, PanelHeightExpanded);
+    Picture1 = place(new QWidget, central, kListLeft, design.listTop + listHeight, 6285,
+                     kPanelExpandedHeight);
     Picture1->setAutoFillBackground(true);
     QPalette panelPalette = Picture1->palette();
     panelPalette.setColor(QPalette::Window, Qt::black);

@@ -1,22 +1,36 @@
+// The layout arithmetic of the deck windows and the members that apply it.
 #include "decks/DeckLayout.h"
+
+#include "app/Forms.h"
+#include "decks/DeckWindow.h"
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+#include "platform/shell/Twips.h"
+#include "timing/frmTiming.h"
+
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <QWindow>
 
 namespace tunora {
 
 namespace {
-// Title bar, menu bar and status bar together.
-constexpr int kWindowChrome = 1000;
 constexpr int kProgressFromBottom = 830;
 } // namespace
 
-DeckFit deckFit(int innerWidth, int windowHeight, int panelHeight, int listTop)
+DeckFit deckFit(int innerWidth, int windowHeight, int panelHeight, int listTop, int chrome)
 {
     DeckFit fit;
     fit.listWidth = innerWidth - 2 * kListLeft;
-    const int listHeight = windowHeight - kWindowChrome - panelHeight - listTop;
+    const int listHeight = windowHeight - chrome - panelHeight - listTop;
     if (listHeight >= 0)
         fit.listHeight = listHeight;
     fit.progressTop = windowHeight - kProgressFromBottom;
-    fit.panelTop = windowHeight - kWindowChrome - panelHeight;
+    fit.panelTop = windowHeight - chrome - panelHeight;
     return fit;
 }
 
@@ -45,93 +59,29 @@ WindowPlace lineUpTiming(const WindowPlace &timePriority)
 
 } // namespace tunora
 
-#include "app/Forms.h"
-#include "decks/DeckWindow.h"
-#include "decks/Twips.h"
-#include "decks/frmPlayer.h"
-#include "decks/frmPlayer2.h"
-#include "timing/frmTiming.h"
-
-#include <QApplication>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QResizeEvent>
-#include <QScreen>
-#include <QTreeWidget>
-
-namespace tunora {
-
 namespace {
-constexpr int kTwipsPerPixel = 15;
 
-int toTwips(int pixels)
+// What the title bar and frame, the menu bar and the status bar take of the window's height
+// on this desktop, in twips.
+int measuredChrome(const DeckWindow &window)
 {
-    return pixels * kTwipsPerPixel;
+    const QWindow *handle = window.windowHandle();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    int menu = window.menuBar()->heightForWidth(window.width());
+    if (menu < 0)
+        menu = window.menuBar()->sizeHint().height();
+    return tunora::pixelsToTwips(frame.top() + frame.bottom() + menu +
+                                 window.StatusBar1->sizeHint().height());
 }
 
-// Qt delivers a hidden window's resize only when it is shown; the layout expects it at once.
-void resizeOuter(QWidget *window, int widthPixels, int heightPixels)
-{
-    const QSize old = window->size();
-    const QRect frame = window->frameGeometry();
-    const int chromeWidth = frame.width() - window->width();
-    const int chromeHeight = frame.height() - window->height();
-    window->resize(std::max(0, widthPixels - chromeWidth),
-                   std::max(0, heightPixels - chromeHeight));
-    if (!window->isVisible() && window->size() != old) {
-        QResizeEvent event(window->size(), old);
-        QApplication::sendEvent(window, &event);
-    }
-}
 } // namespace
-
-WindowPlace windowPlace(const QWidget *window)
-{
-    const QRect frame = window->frameGeometry();
-    return {toTwips(frame.top()), toTwips(frame.left()), toTwips(frame.height()),
-            toTwips(frame.width())};
-}
-
-void setWindowTop(QWidget *window, int twips)
-{
-    window->move(window->pos().x(), twipsToPixels(twips));
-}
-
-void setWindowLeft(QWidget *window, int twips)
-{
-    window->move(twipsToPixels(twips), window->pos().y());
-}
-
-void setWindowHeight(QWidget *window, int twips)
-{
-    resizeOuter(window, window->frameGeometry().width(), twipsToPixels(twips));
-}
-
-void setWindowWidth(QWidget *window, int twips)
-{
-    resizeOuter(window, twipsToPixels(twips), window->frameGeometry().height());
-}
-
-void restoreWindowState(QWidget *window)
-{
-    const Qt::WindowStates state = window->windowState();
-    if (state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
-        window->setWindowState(state &
-                               ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-}
-
-int screenHeightTwips(const QWidget *window)
-{
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    return screen ? toTwips(screen->geometry().height()) : 0;
-}
-
-} // namespace tunora
 
 void DeckWindow::Form_Resize()
 {
-    const tunora::DeckFit fit = tunora::deckFit(width() * 15, tunora::windowPlace(this).height,
-                                                Picture1->height() * 15, lstClipList->y() * 15);
+    using tunora::pixelsToTwips;
+    const tunora::DeckFit fit = tunora::deckFit(
+        pixelsToTwips(width()), tunora::windowPlace(this).height, pixelsToTwips(Picture1->height()),
+        pixelsToTwips(lstClipList->y()), tunora::chromeAllowance(measuredChrome(*this)));
     if (fit.listWidth >= 0)
         lstClipList->resize(tunora::twipsToPixels(fit.listWidth), lstClipList->height());
     // Too small a window keeps the playlist's height; the panel still moves.
@@ -149,7 +99,8 @@ void DeckWindow::resizeEvent(QResizeEvent *event)
 
 void DeckWindow::cmdShowOptions_Click()
 {
-    const tunora::OptionsToggle toggle = tunora::optionsToggle(Picture1->height() * 15);
+    const tunora::OptionsToggle toggle =
+        tunora::optionsToggle(tunora::pixelsToTwips(Picture1->height()));
     Picture1->resize(Picture1->width(), tunora::twipsToPixels(toggle.panelHeight));
     cmdShowOptions->setText(toggle.caption);
     ShowOptions = toggle.showOptions;

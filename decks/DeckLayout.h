@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/shell/WindowPlacement.h"
+
 #include <QString>
 
-class QWidget;
-
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -16,6 +17,17 @@ inline constexpr int kPanelCollapsedHeight = 2415;
 inline constexpr int kToggleExpandedTopPixels = 270;
 inline constexpr int kToggleCollapsedTopPixels = 143;
 inline constexpr int kDeckWindowWidth = 6615;
+// What the window's height holds besides the playlist and the panel: title bar, menu bar
+// and status bar, as designed.
+inline constexpr int kWindowChrome = 1000;
+
+// The room kept for the title bar, menu bar and status bar, given what they measure on this
+// desktop: as designed, or more where a taller title bar or font needs it, so that the
+// panel never slips under the status bar.
+inline int chromeAllowance(int measuredChrome)
+{
+    return std::max(kWindowChrome, measuredChrome);
+}
 
 // Where the resize handler puts the playlist, the options panel and the load progress bar.
 struct DeckFit
@@ -28,8 +40,9 @@ struct DeckFit
 };
 
 // listTop is 0 in the music window and 840 (below the insert strip) in the time-priority
-// window.
-DeckFit deckFit(int innerWidth, int windowHeight, int panelHeight, int listTop);
+// window; chrome is the room the window's height keeps for its bars.
+DeckFit deckFit(int innerWidth, int windowHeight, int panelHeight, int listTop,
+                int chrome = kWindowChrome);
 
 // What a click of the options toggle does to a panel of the given height.
 struct OptionsToggle
@@ -41,14 +54,6 @@ struct OptionsToggle
 };
 OptionsToggle optionsToggle(int panelHeight);
 
-struct WindowPlace
-{
-    int top = 0;
-    int left = 0;
-    int height = 0;
-    int width = 0;
-};
-
 // The three main windows side by side on a screen screenHeight twips high. The
 // time-priority window's left follows the music window's actual left and width, the timing
 // window's top the time-priority window's actual top and height, so each step takes the
@@ -57,18 +62,5 @@ WindowPlace lineUpMusic(int screenHeight);
 WindowPlace lineUpTimePriority(int screenHeight, const WindowPlace &music);
 // Only top and left: the timing window keeps its own size.
 WindowPlace lineUpTiming(const WindowPlace &timePriority);
-
-// A top-level window's outer place in twips: frame, title bar and menu bar included.
-WindowPlace windowPlace(const QWidget *window);
-// Each sets one side of the outer place. A size change reaches the window's resize
-// handling at once, also while the window is hidden.
-void setWindowTop(QWidget *window, int twips);
-void setWindowLeft(QWidget *window, int twips);
-void setWindowHeight(QWidget *window, int twips);
-void setWindowWidth(QWidget *window, int twips);
-// Out of a minimised or maximised state, so that the window can be placed.
-void restoreWindowState(QWidget *window);
-// The height of the screen the window is on, in twips.
-int screenHeightTwips(const QWidget *window);
 
 } // namespace tunora

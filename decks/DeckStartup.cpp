@@ -1,12 +1,13 @@
 // Start-up and shut-down of the deck windows, the music window's line-in and microphone
 // switches, the online help entries and the string-table routine.
 #include "app/Forms.h"
+#include "app/Program.h"
 #include "decks/DailyLog.h"
 #include "decks/DeckWindow.h"
-#include "app/Program.h"
-#include "decks/Twips.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
+#include "platform/shell/Twips.h"
+#include "platform/shell/WindowPlacement.h"
 #include "services/cVolume.h"
 #include "timing/frmTiming.h"
 
@@ -137,6 +138,11 @@ void frmPlayer::Form_Load()
     cmdShowPlayer2_Click();
     GetSettings();
     mnuLineUpWindows_Click();
+    // The window manager frames the windows only once they are on the screen, so the
+    // line-up above missed the frames; once they are known it runs again, and the start
+    // gives exactly what "Line Up Windows" gives.
+    tunora::afterWindowManagerFrames({this, &forms().player2(), &forms().timing()}, this,
+                                     [this] { mnuLineUpWindows_Click(); });
     finishLoad();
 }
 

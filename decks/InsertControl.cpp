@@ -4,9 +4,9 @@
 
 #include "app/Forms.h"
 #include "decks/InsertFade.h"
-#include "decks/Twips.h"
 #include "decks/WrappingPushButton.h"
 #include "decks/frmPlayer.h"
+#include "platform/shell/Twips.h"
 #include "timing/frmTiming.h"
 
 #include <QCheckBox>

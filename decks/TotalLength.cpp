@@ -1,8 +1,8 @@
 #include "decks/DeckWindow.h"
 
 #include "app/ProgramExit.h"
-#include "decks/Twips.h"
 #include "decks/WrappingPushButton.h"
+#include "platform/shell/Twips.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "decks/frmPlayer2.h"
 
-#include "decks/Twips.h"
+#include "platform/shell/Twips.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,10 +1,9 @@
 #include "timing/frmTiming.h"
 
 #include "app/Forms.h"
-#include "decks/DeckLayout.h"
-#include "decks/Twips.h"
 #include "platform/shell/MessageBox.h"
-#include "platform/shell/ScreenFit.h"
+#include "platform/shell/Twips.h"
+#include "platform/shell/WindowPlacement.h"
 #include "timing/FileChooser.h"
 #include "timing/TimeFormat.h"
 #include "timing/TimingFile.h"
@@ -298,10 +297,13 @@ void frmTiming::GetSettings()
     const QRect place = tunora::placeFromStored(
         frameGeometry(), {settings.top, settings.left, settings.height, settings.width},
         tunora::screenGeometries());
-    tunora::setWindowTop(this, place.top() * 15);
-    tunora::setWindowLeft(this, place.left() * 15);
-    tunora::setWindowHeight(this, place.height() * 15);
-    tunora::setWindowWidth(this, place.width() * 15);
+    move(place.topLeft());
+    tunora::resizeOuter(this, place.width(), place.height());
+    // The size is the outer one; before the window manager has framed the window, its
+    // frame is not known and the window would come out larger by it.
+    tunora::afterWindowManagerFrames({this}, this, [this, size = place.size()] {
+        tunora::resizeOuter(this, size.width(), size.height());
+    });
 
     forms().options().lblTimeFormat->setText(settings.timeFormat);
     forms().options().txtPreload->setText(settings.preloadText);

@@ -1,7 +1,7 @@
 #include "decks/InsertFade.h"
-#include "decks/Twips.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
+#include "platform/shell/Twips.h"
 #include "support/DeckFixture.h"
 #include "support/TimerDriver.h"
 #include "timing/frmTiming.h"

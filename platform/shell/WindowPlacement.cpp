@@ -1,0 +1,196 @@
+#include "platform/shell/WindowPlacement.h"
+
+#include "platform/shell/Twips.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace tunora {
+
+namespace {
+
+// Far beyond any screen, yet safe to turn into an int.
+constexpr double kPixelLimit = 1.0e6;
+
+std::optional<int> toPixels(const std::optional<double> &twips)
+{
+    if (!twips || !std::isfinite(*twips))
+        return std::nullopt;
+    const double pixels = *twips / kTwipsPerPixel;
+    if (std::abs(pixels) > kPixelLimit)
+        return std::nullopt;
+    return static_cast<int>(std::lround(pixels));
+}
+
+bool onSomeScreen(const QRect &place, const QList<QRect> &screens)
+{
+    for (const QRect &screen : screens)
+        if (screen.intersects(place))
+            return true;
+    return false;
+}
+
+QMargins frameMargins(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// Looks every few milliseconds whether the windows are on the screen: the window manager
+// tells no one when it has framed a window.
+class FrameWatch : public QObject
+{
+public:
+    FrameWatch(const QList<QWidget *> &windows, QObject *context, std::function<void()> then,
+               int timeoutMs)
+        : QObject(context), m_then(std::move(then)), m_deadline(timeoutMs)
+    {
+        for (QWidget *window : windows)
+            m_windows.emplace_back(window, frameMargins(window));
+        connect(&m_timer, &QTimer::timeout, this, &FrameWatch::check);
+        m_timer.start(10);
+    }
+
+private:
+    void check()
+    {
+        bool framesChanged = false;
+        for (const auto &[window, before] : m_windows) {
+            if (!window) {
+                finish();
+                return;
+            }
+            const QWindow *handle = window->windowHandle();
+            if (!window->isVisible() || !handle || !handle->isExposed()) {
+                if (m_deadline.hasExpired())
+                    finish();
+                return;
+            }
+            if (frameMargins(window) != before)
+                framesChanged = true;
+        }
+        finish();
+        if (framesChanged)
+            m_then();
+    }
+
+    void finish()
+    {
+        m_timer.stop();
+        deleteLater();
+    }
+
+    std::function<void()> m_then;
+    QDeadlineTimer m_deadline;
+    QTimer m_timer;
+    std::vector<std::pair<QPointer<QWidget>, QMargins>> m_windows;
+};
+
+} // namespace
+
+void resizeOuter(QWidget *window, int widthPixels, int heightPixels)
+{
+    const QSize old = window->size();
+    const QRect frame = window->frameGeometry();
+    const int chromeWidth = frame.width() - window->width();
+    const int chromeHeight = frame.height() - window->height();
+    window->resize(std::max(0, widthPixels - chromeWidth),
+                   std::max(0, heightPixels - chromeHeight));
+    // Qt delivers a hidden window's resize only when it is shown; the layout expects it at
+    // once.
+    if (!window->isVisible() && window->size() != old) {
+        QResizeEvent event(window->size(), old);
+        QApplication::sendEvent(window, &event);
+    }
+}
+
+WindowPlace windowPlace(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    return {pixelsToTwips(frame.top()), pixelsToTwips(frame.left()), pixelsToTwips(frame.height()),
+            pixelsToTwips(frame.width())};
+}
+
+void setWindowTop(QWidget *window, int twips)
+{
+    window->move(window->pos().x(), twipsToPixels(twips));
+}
+
+void setWindowLeft(QWidget *window, int twips)
+{
+    window->move(twipsToPixels(twips), window->pos().y());
+}
+
+void setWindowHeight(QWidget *window, int twips)
+{
+    resizeOuter(window, window->frameGeometry().width(), twipsToPixels(twips));
+}
+
+void setWindowWidth(QWidget *window, int twips)
+{
+    resizeOuter(window, twipsToPixels(twips), window->frameGeometry().height());
+}
+
+void restoreWindowState(QWidget *window)
+{
+    const Qt::WindowStates state = window->windowState();
+    if (state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        window->setWindowState(state &
+                               ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+int screenHeightTwips(const QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? pixelsToTwips(screen->geometry().height()) : 0;
+}
+
+void afterWindowManagerFrames(const QList<QWidget *> &windows, QObject *context,
+                              std::function<void()> then, int timeoutMs)
+{
+    new FrameWatch(windows, context, std::move(then), timeoutMs);
+}
+
+QRect placeFromStored(const QRect &current, const StoredPlace &stored, const QList<QRect> &screens)
+{
+    int widest = 0;
+    int tallest = 0;
+    for (const QRect &screen : screens) {
+        widest = std::max(widest, screen.width());
+        tallest = std::max(tallest, screen.height());
+    }
+
+    QRect place = current;
+    if (const auto width = toPixels(stored.width); width && *width > 0 && *width <= widest)
+        place.setWidth(*width);
+    if (const auto height = toPixels(stored.height); height && *height > 0 && *height <= tallest)
+        place.setHeight(*height);
+
+    QRect moved = place;
+    if (const auto left = toPixels(stored.left))
+        moved.moveLeft(*left);
+    if (const auto top = toPixels(stored.top))
+        moved.moveTop(*top);
+    return onSomeScreen(moved, screens) ? moved : place;
+}
+
+QList<QRect> screenGeometries()
+{
+    QList<QRect> geometries;
+    for (const QScreen *screen : QGuiApplication::screens())
+        geometries << screen->geometry();
+    return geometries;
+}
+
+} // namespace tunora

@@ -1,0 +1,152 @@
+#include "app/ProgramExit.h"
+#include "platform/shell/MessageBox.h"
+#include "support/DesktopSession.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+// A desktop whose dialogs order their buttons in the given way.
+class ButtonOrderStyle : public QProxyStyle
+{
+public:
+    ButtonOrderStyle(QStyle *base, int order) : QProxyStyle(base), m_order(order) {}
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_DialogButtonLayout)
+            return m_order;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    int m_order;
+};
+
+struct OrderCase
+{
+    const char *name;
+    QDialogButtonBox::ButtonLayout order;
+};
+
+void PrintTo(const OrderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// What happened to the exit question while it was on the screen.
+struct Seen
+{
+    bool shown = false;
+    int frameWidth = 0;
+    int titleBarHeight = 0;
+};
+
+class ExitQuestion : public ::testing::TestWithParam<OrderCase>
+{
+protected:
+    void SetUp() override
+    {
+        TUNORA_REQUIRE_DESKTOP();
+        m_previousStyle = QApplication::style()->name();
+        QApplication::setStyle(new ButtonOrderStyle(QStyleFactory::create(QStringLiteral("Fusion")),
+                                                    GetParam().order));
+        // The real box, not a test's answer.
+        tunora::setMessageBoxHandler({});
+        main.setWindowTitle(QStringLiteral("Tunora Broadcast Music"));
+        main.resize(400, 300);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    }
+
+    void TearDown() override
+    {
+        tunora::setMessageBoxHandler(
+            [](const tunora::MessageRequest &) { return QMessageBox::NoButton; });
+        if (!m_previousStyle.isEmpty())
+            QApplication::setStyle(QStyleFactory::create(m_previousStyle));
+    }
+
+    // Asks the exit question; once its box is on the screen, the key goes to where the
+    // keyboard focus is, as a person's key would.
+    bool askAndPress(Qt::Key key, Seen &seen)
+    {
+        QTimer watch;
+        watch.setInterval(20);
+        int waited = 0;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box && box->windowHandle() && box->windowHandle()->isExposed() &&
+                box->isActiveWindow() && QApplication::focusWidget()) {
+                seen.shown = true;
+                seen.frameWidth = box->frameGeometry().width();
+                seen.titleBarHeight = box->windowHandle()->frameMargins().top();
+                watch.stop();
+                QTest::keyClick(QApplication::focusWidget(), key);
+            } else if ((waited += 20) > 5000 && box) {
+                watch.stop();
+                box->reject();
+            }
+        });
+        watch.start();
+        return ProgramExit::ask(&main);
+    }
+
+    QMainWindow main;
+
+private:
+    QString m_previousStyle;
+};
+
+TEST_P(ExitQuestion, ReturnAnswersYes)
+{
+    Seen seen;
+    EXPECT_TRUE(askAndPress(Qt::Key_Return, seen));
+    EXPECT_TRUE(seen.shown);
+}
+
+TEST_P(ExitQuestion, EscapeAnswersNo)
+{
+    Seen seen;
+    EXPECT_FALSE(askAndPress(Qt::Key_Escape, seen));
+    EXPECT_TRUE(seen.shown);
+}
+
+TEST_P(ExitQuestion, BoxIsWideEnoughForItsTitle)
+{
+    Seen seen;
+    askAndPress(Qt::Key_Escape, seen);
+    ASSERT_TRUE(seen.shown);
+    ASSERT_GT(seen.titleBarHeight, 0) << "the window manager drew no title bar";
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    // The title in a bold face, beside at least an icon and a close button.
+    const int needed = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Tunora Broadcast")) +
+                       2 * seen.titleBarHeight;
+    EXPECT_GE(seen.frameWidth, needed);
+}
+
+INSTANTIATE_TEST_SUITE_P(ButtonOrders, ExitQuestion,
+                         ::testing::Values(OrderCase{"Windows", QDialogButtonBox::WinLayout},
+                                           OrderCase{"MacOS", QDialogButtonBox::MacLayout},
+                                           OrderCase{"Kde", QDialogButtonBox::KdeLayout},
+                                           OrderCase{"Gnome", QDialogButtonBox::GnomeLayout}),
+                         [](const ::testing::TestParamInfo<OrderCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
