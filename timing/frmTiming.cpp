@@ -303,6 +303,12 @@ void frmTiming::GetSettings()
     // frame is not known and the window would come out larger by it.
     tunora::afterWindowManagerFrames({this}, this, [this, size = place.size()] {
         tunora::resizeOuter(this, size.width(), size.height());
+        // Once more if a configuration still under way at the window manager undid it.
+        QTimer::singleShot(250, this, [this, size] {
+            const tunora::WindowPlace now = tunora::windowPlace(this);
+            if (QSize(now.width, now.height) != size * tunora::kTwipsPerPixel)
+                tunora::resizeOuter(this, size.width(), size.height());
+        });
     });
 
     forms().options().lblTimeFormat->setText(settings.timeFormat);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
@@ -47,6 +48,15 @@ QMargins frameMargins(const QWidget *window)
     return handle ? handle->frameMargins() : QMargins();
 }
 
+// The window's outer place in pixels. Asks the window itself for its frame: the widget's own
+// idea of it can lag behind just after the window manager has framed the window.
+QRect outerGeometry(const QWidget *window)
+{
+    if (!window->windowHandle())
+        return window->frameGeometry();
+    return window->geometry().marginsAdded(frameMargins(window));
+}
+
 // Looks every few milliseconds whether the windows are on the screen: the window manager
 // tells no one when it has framed a window.
 class FrameWatch : public QObject
@@ -80,9 +90,17 @@ private:
             if (frameMargins(window) != before)
                 framesChanged = true;
         }
-        finish();
-        if (framesChanged)
+        if (framesChanged) {
+            finish();
             m_then();
+            return;
+        }
+        // On the screen, but the news of the frame may still be on its way: wait a little
+        // before taking the windows for frameless.
+        if (!m_onScreen.isValid())
+            m_onScreen.start();
+        if (m_onScreen.hasExpired(kFrameNewsMs) || m_deadline.hasExpired())
+            finish();
     }
 
     void finish()
@@ -91,8 +109,11 @@ private:
         deleteLater();
     }
 
+    static constexpr int kFrameNewsMs = 1000;
+
     std::function<void()> m_then;
     QDeadlineTimer m_deadline;
+    QElapsedTimer m_onScreen;
     QTimer m_timer;
     std::vector<std::pair<QPointer<QWidget>, QMargins>> m_windows;
 };
@@ -102,7 +123,7 @@ private:
 void resizeOuter(QWidget *window, int widthPixels, int heightPixels)
 {
     const QSize old = window->size();
-    const QRect frame = window->frameGeometry();
+    const QRect frame = outerGeometry(window);
     const int chromeWidth = frame.width() - window->width();
     const int chromeHeight = frame.height() - window->height();
     window->resize(std::max(0, widthPixels - chromeWidth),
@@ -117,7 +138,7 @@ void resizeOuter(QWidget *window, int widthPixels, int heightPixels)
 
 WindowPlace windowPlace(const QWidget *window)
 {
-    const QRect frame = window->frameGeometry();
+    const QRect frame = outerGeometry(window);
     return {pixelsToTwips(frame.top()), pixelsToTwips(frame.left()), pixelsToTwips(frame.height()),
             pixelsToTwips(frame.width())};
 }
@@ -134,12 +155,12 @@ void setWindowLeft(QWidget *window, int twips)
 
 void setWindowHeight(QWidget *window, int twips)
 {
-    resizeOuter(window, window->frameGeometry().width(), twipsToPixels(twips));
+    resizeOuter(window, outerGeometry(window).width(), twipsToPixels(twips));
 }
 
 void setWindowWidth(QWidget *window, int twips)
 {
-    resizeOuter(window, twipsToPixels(twips), window->frameGeometry().height());
+    resizeOuter(window, twipsToPixels(twips), outerGeometry(window).height());
 }
 
 void restoreWindowState(QWidget *window)

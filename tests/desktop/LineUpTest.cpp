@@ -56,7 +56,8 @@ protected:
         return texts;
     }
 
-    // Waits until every window is on the screen and the places have stopped changing.
+    // Waits until every window is on the screen and the places have stopped changing for
+    // half a second.
     std::vector<std::string> settledFrames() const
     {
         std::vector<std::string> last;
@@ -69,7 +70,7 @@ protected:
                 const std::vector<std::string> now = frames();
                 sameFor = now == last ? sameFor + 1 : 0;
                 last = now;
-                return sameFor >= 10;
+                return sameFor >= 50;
             },
             5000);
         return last;
