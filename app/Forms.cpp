@@ -5,6 +5,7 @@
 #include "timing/frmEvent.h"
 #include "timing/frmOptions.h"
 #include "timing/frmTiming.h"
+#include "tools/WinSeek.h"
 
 #include <cassert>
 
@@ -29,6 +30,13 @@ template <typename Window> Window &created(std::unique_ptr<Window> &slot)
         slot = std::make_unique<Window>();
     return *slot;
 }
+
+// The window is still inside its own close handling: it goes once that has returned.
+template <typename Window> void unloaded(std::unique_ptr<Window> &slot, Window *window)
+{
+    if (slot.get() == window)
+        slot.release()->deleteLater();
+}
 } // namespace
 
 Forms::Forms()
@@ -39,6 +47,7 @@ Forms::Forms()
 Forms::~Forms()
 {
     // Windows go in reverse order of their declaration, while forms() still answers.
+    m_seek.reset();
     m_options.reset();
     m_event.reset();
     m_timing.reset();
@@ -76,6 +85,16 @@ frmEvent &Forms::event()
 frmOptions &Forms::options()
 {
     return created(m_options);
+}
+
+WinSeek &Forms::seek()
+{
+    return loaded(m_seek);
+}
+
+void Forms::unloadSeek(WinSeek *window)
+{
+    unloaded(m_seek, window);
 }
 
 Forms &forms()

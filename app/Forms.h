@@ -9,6 +9,7 @@ class frmPlayer2;
 class frmTiming;
 class frmEvent;
 class frmOptions;
+class WinSeek;
 
 // Owns the single instance of every window. A window is created on first access and runs
 // its load step once; windows reach one another through forms(). Tests create a fresh
@@ -30,10 +31,16 @@ public:
     using QObject::event;
     frmEvent &event();
     frmOptions &options();
+    WinSeek &seek();
 
     bool isPlayerLoaded() const { return m_player != nullptr; }
     bool isPlayer2Loaded() const { return m_player2 != nullptr; }
     bool isTimingLoaded() const { return m_timing != nullptr; }
+    bool isSeekLoaded() const { return m_seek != nullptr; }
+
+    // A window closed as a window is destroyed once its close has run; the next use builds
+    // it anew.
+    void unloadSeek(WinSeek *window);
 
 private:
     std::unique_ptr<frmPlayer> m_player;
@@ -41,6 +48,7 @@ private:
     std::unique_ptr<frmTiming> m_timing;
     std::unique_ptr<frmEvent> m_event;
     std::unique_ptr<frmOptions> m_options;
+    std::unique_ptr<WinSeek> m_seek;
 };
 
 Forms &forms();

@@ -133,6 +133,7 @@ DeckWindow::DeckWindow(const DeckDesign &design, QWidget *parent) : QMainWindow(
     createControls(design);
     connectHandlers();
     createPlaylistControls();
+    createToolEntries();
     setUpTransitionPictures();
     connectLayoutHandlers();
     createTotalLengthControls(design);
@@ -292,6 +293,11 @@ void DeckWindow::connectHandlers()
 
 void DeckWindow::setUpColumns()
 {
+    setUpColumns(lstClipList);
+}
+
+void DeckWindow::setUpColumns(QTreeWidget *list)
+{
     struct ColumnDesign
     {
         const char *caption;
@@ -304,13 +310,12 @@ void DeckWindow::setUpColumns()
         {"Comment", 1900, "11006"}, {"Location", 0, "11007"}, {"Azar", 0, "11008"},
         {"TotLength", 0, "11009"},
     };
-    lstClipList->setColumnCount(ColumnCount);
-    QTreeWidgetItem *header = lstClipList->headerItem();
+    list->setColumnCount(ColumnCount);
+    QTreeWidgetItem *header = list->headerItem();
     for (int i = 0; i < ColumnCount; ++i) {
         header->setText(i, QString::fromLatin1(columns[i].caption));
-        lstClipList->setColumnWidth(i, columns[i].width > 0
-                                           ? twipsToPixels(columns[i].width)
-                                           : lstClipList->header()->defaultSectionSize());
+        list->setColumnWidth(i, columns[i].width > 0 ? twipsToPixels(columns[i].width)
+                                                     : list->header()->defaultSectionSize());
         header->setData(i, Qt::UserRole, QString::fromLatin1(columns[i].tag));
     }
 }

@@ -190,6 +190,8 @@ public:
     virtual void Form_Load() = 0;
     // Report view and the ten columns with captions, widths and tags.
     void setUpColumns();
+    // The same columns on another list, such as the search window's tag list.
+    static void setUpColumns(QTreeWidget *list);
 
     // Transitions, trims and faders
     void hscVolume_Change();
@@ -291,10 +293,18 @@ public:
     void mnuWriteLog_Click();
     void mnuLogFolder_Click();
 
+    // Entries into the search window
+    QPushButton *cmdWinSeek = nullptr;
+    QAction *mnuScanDrive = nullptr;
+    void cmdWinSeek_Click();
+    void mnuScanDrive_Click();
+
 private:
     // Menus of the playlist and the log, the status bar's second panel and the list's
     // event handlers; run once by the constructor.
     void createPlaylistControls();
+    // The search window's button and menu entry; run once by the constructor.
+    void createToolEntries();
     void OpenPlayList(const QString &FileName);
     QString GetExtension(const QString &FileName) const;
     void SaveListAs();

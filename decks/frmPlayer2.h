@@ -40,6 +40,8 @@ public:
     void cmdBackToMusic_Click();
 
     void spinTransitionTime_Change() override;
+    // Also keeps the search window at this window's right edge.
+    void Form_Resize() override;
     void optTransition_Click(int Index) override;
 
 protected:

@@ -1,0 +1,448 @@
+#include "tools/WinSeek.h"
+#include "app/Forms.h"
+#include "decks/DeckLayout.h"
+#include "decks/DeckWindow.h"
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+#include "platform/settingsstore/SettingsStore.h"
+#include "support/DeckFixture.h"
+#include "support/MessageLog.h"
+#include "support/TaggedMp3.h"
+#include "tools/DriveListBox.h"
+#include "tools/FileListBox.h"
+#include "tools/FolderListBox.h"
+#include "tools/FolderScan.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using tunora::test::MessageLog;
+using tunora::test::writeTaggedMp3;
+
+namespace {
+
+class WinSeekTest : public DeckFixture
+{
+protected:
+    WinSeek &seek() { return windows->seek(); }
+    QString path(const QString &rel) const { return QDir::cleanPath(dir.filePath(rel)); }
+    void mkdir(const QString &rel) { ASSERT_TRUE(QDir(dir.path()).mkpath(rel)); }
+    void mp3(const QString &rel, const QByteArray &title = QByteArray(),
+             const QByteArray &artist = QByteArray())
+    {
+        ASSERT_TRUE(writeTaggedMp3(dir.filePath(rel), {title, artist, "", "", "", 255}));
+    }
+    // Opens the folder in the search window and searches it.
+    void searchFrom(const QString &rel)
+    {
+        ASSERT_TRUE(seek().dirList->setPath(path(rel)));
+        seek().cmdSearch_Click();
+    }
+    QStringList found()
+    {
+        QStringList paths;
+        for (int i = 0; i < seek().lstClipList->topLevelItemCount(); ++i)
+            paths << seek().lstClipList->topLevelItem(i)->text(DeckWindow::ColLocation);
+        return paths;
+    }
+    // S holds A (with A1) and B; every folder holds one mp3 and a file of another kind.
+    void buildTree()
+    {
+        for (const char *folder : {"S/A/A1", "S/B"})
+            mkdir(folder);
+        for (const char *file : {"S/s.mp3", "S/A/a.mp3", "S/A/A1/a1.mp3", "S/B/b.mp3"})
+            mp3(file);
+        QFile other(dir.filePath("S/B/notes.txt"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    }
+    QStringList treeOrder() const
+    {
+        return {path("S/B/b.mp3"), path("S/A/A1/a1.mp3"), path("S/A/a.mp3"), path("S/s.mp3")};
+    }
+};
+
+TEST_F(WinSeekTest, WalkGoesLastSubfolderFirstAndListsOwnFilesLast)
+{
+    buildTree();
+    searchFrom("S");
+    EXPECT_EQ(found(), treeOrder());
+    // Back at the starting folder, in the results state.
+    EXPECT_EQ(seek().dirList->path(), path("S"));
+    EXPECT_EQ(seek().filList->path(), path("S"));
+    EXPECT_FALSE(seek().Picture2->isHidden());
+    EXPECT_EQ(seek().cmdSearch->text(), "&Back");
+    EXPECT_FALSE(seek().cmdSearch->isDefault());
+    EXPECT_TRUE(seek().cmdSearch->isEnabled());
+    EXPECT_EQ(seek().cmdExit->text(), "&Close");
+    EXPECT_EQ(seek().windowTitle(), "Search for MP3 files");
+}
+
+TEST_F(WinSeekTest, CaptionsShowTheFolderThenTheCountWithItsBlanks)
+{
+    mkdir("F");
+    mp3("F/one.mp3");
+    mp3("F/two.mp3");
+    QStringList captions;
+    QObject::connect(&seek(), &QWidget::windowTitleChanged,
+                     [&](const QString &title) { captions << title; });
+    searchFrom("F");
+    EXPECT_EQ(captions, QStringList({path("F"), "Searching...  1 Files Found ",
+                                     "Searching...  2 Files Found ", "Search for MP3 files"}));
+    EXPECT_EQ(seek().lblCount->text(), " 2");
+}
+
+TEST_F(WinSeekTest, TagListIsFilledWithoutTouchingTheMusicPlaylist)
+{
+    mkdir("T");
+    mp3("T/tagged.mp3", "Tune", "Band");
+    addRows(windows->player(), 3, 100);
+    windows->player().ItemPlaying = 2;
+
+    searchFrom("T");
+    ASSERT_EQ(seek().lstClipList->topLevelItemCount(), 1);
+    const QTreeWidgetItem *row = seek().lstClipList->topLevelItem(0);
+    EXPECT_EQ(row->text(DeckWindow::ColTitle), "Tune");
+    EXPECT_EQ(row->text(DeckWindow::ColArtist), "Band");
+    EXPECT_EQ(row->text(DeckWindow::ColLocation), path("T/tagged.mp3"));
+    for (int col : {DeckWindow::ColLength, DeckWindow::ColAzar, DeckWindow::ColTotLength})
+        EXPECT_EQ(row->text(col), QString()) << col;
+    EXPECT_EQ(windows->player().rowCount(), 3);
+    EXPECT_EQ(windows->player().ItemPlaying, 2);
+    EXPECT_EQ(seek().lstClipList->headerItem()->text(DeckWindow::ColLocation), "Location");
+}
+
+TEST_F(WinSeekTest, MaskRewritesThePatternAndTheFileListFollows)
+{
+    mkdir("M");
+    for (const char *file : {"M/Big Mix.mp3", "M/plain.mp3", "M/mix.wav"})
+        mp3(file);
+    ASSERT_TRUE(seek().dirList->setPath(path("M")));
+    QTest::keyClicks(seek().txtSearchMask, "MIX");
+    EXPECT_EQ(seek().txtSearchSpec->text(), "*MIX*.mp3");
+    ASSERT_EQ(seek().filList->count(), 1);
+    EXPECT_EQ(seek().filList->fileName(0), "Big Mix.mp3");
+    seek().txtSearchMask->clear();
+    EXPECT_EQ(seek().txtSearchSpec->text(), "**.mp3");
+    EXPECT_EQ(seek().filList->count(), 2);
+}
+
+TEST_F(WinSeekTest, CancelTakesEffectOnEnteringTheNextFolder)
+{
+    buildTree();
+    QStringList entered;
+    seek().folderObserver = [&](const QString &folder) {
+        entered << folder;
+        // Pressed while the walk is inside B; the button's click waits for the next folder.
+        if (folder == path("S/B"))
+            QMetaObject::invokeMethod(seek().cmdExit, "click", Qt::QueuedConnection);
+    };
+    searchFrom("S");
+    EXPECT_EQ(entered, QStringList({path("S"), path("S/B"), path("S/A")}));
+    // B's file was listed before the walk went on; nothing after the press.
+    EXPECT_EQ(found(), QStringList({path("S/B/b.mp3")}));
+    EXPECT_FALSE(seek().SearchActive);
+    // The lists stay where the walk stopped.
+    EXPECT_EQ(seek().dirList->path(), path("S/A"));
+    EXPECT_EQ(seek().filList->path(), path("S/A"));
+    EXPECT_EQ(seek().cmdSearch->text(), "&Back");
+    EXPECT_EQ(seek().cmdExit->text(), "&Close");
+    EXPECT_EQ(seek().windowTitle(), "Search for MP3 files");
+}
+
+TEST_F(WinSeekTest, ClosingDuringASearchCancelsAndKeepsTheWindow)
+{
+    buildTree();
+    WinSeek *window = &seek();
+    seek().folderObserver = [&](const QString &folder) {
+        if (folder == path("S/B"))
+            EXPECT_FALSE(window->close());
+    };
+    searchFrom("S");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(windows->isSeekLoaded());
+    EXPECT_EQ(&seek(), window);
+    EXPECT_EQ(found(), QStringList());
+    EXPECT_EQ(seek().cmdSearch->text(), "&Back");
+    // A close that was a cancel stores no folder.
+    EXPECT_EQ(tunora::GetSetting("Tunora Broadcast", "Directory", "DefaultDir", "unset"), "unset");
+}
+
+TEST_F(WinSeekTest, FolderThatVanishesDuringTheWalkIsSkipped)
+{
+    buildTree();
+    MessageLog messages;
+    seek().folderObserver = [&](const QString &folder) {
+        if (folder == path("S/B"))
+            ASSERT_TRUE(QDir(path("S/A")).removeRecursively());
+    };
+    searchFrom("S");
+    EXPECT_EQ(found(), QStringList({path("S/B/b.mp3"), path("S/s.mp3")}));
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(seek().dirList->path(), path("S"));
+}
+
+TEST_F(WinSeekTest, FullResultListReportsAndStopsWithWhatWasFound)
+{
+    buildTree();
+    MessageLog messages;
+    seek().resultCapacity = 2;
+    searchFrom("S");
+    EXPECT_EQ(found(), treeOrder().mid(0, 2));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text,
+              QString::fromUtf8("Se ha llenado el cuadro de lista. Abandonando la búsqueda..."));
+    EXPECT_EQ(messages.messages[0].title, "tunora");
+    EXPECT_EQ(seek().cmdSearch->text(), "&Back");
+    EXPECT_EQ(seek().lblCount->text(), " 2");
+}
+
+TEST_F(WinSeekTest, BackEmptiesTheResultsAndKeepsTheCriteria)
+{
+    buildTree();
+    seek().txtSearchMask->setText("a");
+    searchFrom("S");
+    ASSERT_FALSE(found().isEmpty());
+    seek().cmdSearch_Click();
+    EXPECT_EQ(seek().lstClipList->topLevelItemCount(), 0);
+    EXPECT_EQ(seek().lstFoundFiles->count(), 0);
+    EXPECT_EQ(seek().lblCount->text(), "0");
+    EXPECT_TRUE(seek().Picture2->isHidden());
+    EXPECT_FALSE(seek().Picture1->isHidden());
+    EXPECT_EQ(seek().cmdSearch->text(), "&Search");
+    EXPECT_TRUE(seek().cmdSearch->isDefault());
+    EXPECT_EQ(seek().txtSearchMask->text(), "a");
+    EXPECT_EQ(seek().txtSearchSpec->text(), "*a*.mp3");
+
+    // A second search counts from zero again: "*a*.mp3" matches a.mp3 and a1.mp3.
+    searchFrom("S");
+    EXPECT_EQ(seek().lblCount->text(), " 2");
+}
+
+TEST_F(WinSeekTest, EnterOnAHighlightedFolderOpensItThenSearches)
+{
+    buildTree();
+    ASSERT_TRUE(seek().dirList->setPath(path("S")));
+    seek().show();
+    seek().activateWindow();
+    seek().dirList->setFocus();
+    // The last entry is the subfolder B.
+    seek().dirList->setCurrentRow(seek().dirList->count() - 1);
+    QTest::keyClick(seek().dirList, Qt::Key_Return);
+    EXPECT_EQ(seek().dirList->path(), path("S/B"));
+    EXPECT_TRUE(seek().Picture2->isHidden());
+    QTest::keyClick(seek().dirList, Qt::Key_Return);
+    EXPECT_EQ(found(), QStringList({path("S/B/b.mp3")}));
+    seek().hide();
+}
+
+TEST_F(WinSeekTest, ChoosingADriveThatCannotBeOpenedSnapsBack)
+{
+    mkdir("D");
+    ASSERT_TRUE(seek().dirList->setPath(path("D")));
+    const QString drive = seek().drvList->drive();
+    MessageLog messages;
+    seek().drvList->setDrive(path("not-mounted"));
+    EXPECT_EQ(seek().drvList->drive(), tunora::driveOf(path("D")));
+    EXPECT_EQ(seek().dirList->path(), path("D"));
+    EXPECT_TRUE(messages.messages.empty());
+    Q_UNUSED(drive)
+}
+
+TEST_F(WinSeekTest, FolderIsStoredOnlyWhenTheWindowIsClosed)
+{
+    mkdir("Keep");
+    ASSERT_TRUE(seek().dirList->setPath(path("Keep")));
+    seek().cmdExit_Click();
+    EXPECT_TRUE(seek().isHidden());
+    EXPECT_EQ(tunora::GetSetting("Tunora Broadcast", "Directory", "DefaultDir", "unset"), "unset");
+
+    seek().show();
+    WinSeek *first = &seek();
+    EXPECT_TRUE(first->close());
+    EXPECT_EQ(tunora::GetSetting("Tunora Broadcast", "Directory", "DefaultDir"), path("Keep"));
+    EXPECT_FALSE(windows->isSeekLoaded());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The next use builds the window anew at the stored folder.
+    EXPECT_EQ(seek().dirList->path(), path("Keep"));
+    EXPECT_EQ(seek().filList->path(), path("Keep"));
+    EXPECT_EQ(seek().drvList->drive(), tunora::driveOf(path("Keep")));
+}
+
+TEST_F(WinSeekTest, StoredFolderThatIsGoneLeavesTheCurrentFolder)
+{
+    tunora::SaveSetting("Tunora Broadcast", "Directory", "DefaultDir", path("gone"));
+    EXPECT_EQ(seek().dirList->path(), QDir::currentPath());
+}
+
+// Find box and sort
+
+class SearchResultsTest : public WinSeekTest
+{
+protected:
+    void SetUp() override
+    {
+        mkdir("R");
+        mp3("R/1.mp3", "Rock On", "Zed");
+        mp3("R/2.mp3", "Blue", "Rollers");
+        mp3("R/3.mp3", "Rocket", "Abba");
+        searchFrom("R");
+        ASSERT_EQ(seek().lstClipList->topLevelItemCount(), 3);
+    }
+    QStringList selectedTitles()
+    {
+        QStringList titles;
+        for (int i = 0; i < seek().lstClipList->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = seek().lstClipList->topLevelItem(i);
+            if (item->isSelected())
+                titles << item->text(DeckWindow::ColTitle);
+        }
+        return titles;
+    }
+    QStringList column(int col)
+    {
+        QStringList texts;
+        for (int i = 0; i < seek().lstClipList->topLevelItemCount(); ++i)
+            texts << seek().lstClipList->topLevelItem(i)->text(col);
+        return texts;
+    }
+};
+
+TEST_F(SearchResultsTest, FindBoxSelectsTheFirstTitleThenTheOtherColumns)
+{
+    seek().lstClipList->topLevelItem(1)->setSelected(true);
+    seek().txtSearch->setText("ro");
+    EXPECT_EQ(selectedTitles(), QStringList({"Rock On"}));
+    seek().chkSearchTitlesOnly->setChecked(false);
+    // Titles are not looked at now: the first artist beginning with "ro".
+    EXPECT_EQ(selectedTitles(), QStringList({"Blue"}));
+    seek().txtSearch->setText("rox");
+    EXPECT_EQ(selectedTitles(), QStringList({"Blue"}));
+}
+
+TEST_F(SearchResultsTest, ColumnSortFlipsOnTheSameColumnAndKeepsTheOrderOnAnother)
+{
+    const int artist = DeckWindow::ColArtist + 1;
+    seek().lstClipList_ColumnClick(artist);
+    EXPECT_EQ(column(DeckWindow::ColArtist), QStringList({"Abba", "Rollers", "Zed"}));
+    seek().lstClipList_ColumnClick(artist);
+    EXPECT_EQ(column(DeckWindow::ColArtist), QStringList({"Zed", "Rollers", "Abba"}));
+    seek().lstClipList_ColumnClick(DeckWindow::ColTitle + 1);
+    EXPECT_EQ(column(DeckWindow::ColTitle), QStringList({"Rocket", "Rock On", "Blue"}));
+    EXPECT_EQ(seek().LastSortColumn, 1);
+    EXPECT_EQ(seek().LastSortOrder, 1);
+}
+
+TEST_F(SearchResultsTest, DragOffersSelectedRowsInListOrder)
+{
+    for (int i : {2, 0})
+        seek().lstClipList->topLevelItem(i)->setSelected(true);
+    EXPECT_EQ(seek().lstClipList_OLEStartDrag(), QStringList({path("R/1.mp3"), path("R/3.mp3")}));
+    seek().lstClipList->clearSelection();
+    EXPECT_EQ(seek().lstClipList_OLEStartDrag(), QStringList());
+}
+
+TEST_F(SearchResultsTest, DoubleClickAppendsToTheMusicWindowWhenOpenedFromTimePriority)
+{
+    windows->player2().cmdWinSeek_Click();
+    addRows(windows->player(), 2, 100);
+    seek().lstClipList_DblClick();
+    EXPECT_EQ(windows->player().rowCount(), 2);
+    seek().lstClipList->topLevelItem(2)->setSelected(true);
+    seek().lstClipList->setCurrentItem(seek().lstClipList->topLevelItem(2));
+    seek().lstClipList_DblClick();
+    ASSERT_EQ(windows->player().rowCount(), 3);
+    EXPECT_EQ(windows->player().row(3)->text(DeckWindow::ColLocation), path("R/3.mp3"));
+    EXPECT_EQ(windows->player2().rowCount(), 0);
+    // Nothing leaves the search list.
+    EXPECT_EQ(seek().lstClipList->topLevelItemCount(), 3);
+}
+
+TEST_F(SearchResultsTest, FileListDoubleClickAndDragJoinFolderAndName)
+{
+    seek().cmdSearch_Click(); // Back
+    ASSERT_EQ(seek().filList->count(), 3);
+    seek().filList->item(1)->setSelected(true);
+    seek().filList->setCurrentRow(1, QItemSelectionModel::Select);
+    seek().filList_DblClick();
+    ASSERT_EQ(windows->player().rowCount(), 1);
+    EXPECT_EQ(windows->player().row(1)->text(DeckWindow::ColLocation), path("R/2.mp3"));
+    seek().filList->item(0)->setSelected(true);
+    EXPECT_EQ(seek().filList_OLEStartDrag(), QStringList({path("R/1.mp3"), path("R/2.mp3")}));
+}
+
+TEST_F(SearchResultsTest, HiddenPlainListRefillsTheTagListWhenTagsAreSwitchedBackOn)
+{
+    seek().chkReadMP3Tags->setChecked(false);
+    seek().cmdSearch_Click(); // Back
+    searchFrom("R");
+    EXPECT_EQ(seek().lstClipList->topLevelItemCount(), 0);
+    ASSERT_EQ(seek().lstFoundFiles->count(), 3);
+    seek().lstFoundFiles->item(2)->setSelected(true);
+    EXPECT_EQ(seek().lstFoundFiles_OLEStartDrag(), QStringList({path("R/3.mp3")}));
+    seek().chkReadMP3Tags->setChecked(true);
+    EXPECT_TRUE(seek().lstFoundFiles->isHidden());
+    EXPECT_EQ(column(DeckWindow::ColTitle), QStringList({"Rock On", "Blue", "Rocket"}));
+    EXPECT_EQ(seek().lblCount->text(), " 3");
+}
+
+} // namespace
+
+namespace {
+
+using DeckEntryTest = WinSeekTest;
+
+TEST_F(DeckEntryTest, TimePriorityResizeKeepsTheSearchWindowAtItsRightEdge)
+{
+    frmPlayer2 &second = windows->player2();
+    second.move(200, 90);
+    tunora::setWindowHeight(&second, 7500);
+    ASSERT_TRUE(windows->isSeekLoaded());
+    EXPECT_TRUE(seek().isHidden());
+    const tunora::WindowPlace deck = tunora::windowPlace(&second);
+    const tunora::WindowPlace search = tunora::windowPlace(&seek());
+    EXPECT_EQ(search.top, deck.top);
+    EXPECT_EQ(search.left, deck.left + deck.width);
+
+    // A move alone does not bring it along.
+    second.move(300, 150);
+    EXPECT_EQ(tunora::windowPlace(&seek()).top, search.top);
+}
+
+TEST_F(DeckEntryTest, ButtonAndMenuEntryShowTheWindowAtTheDeckCornerAsItWas)
+{
+    buildTree();
+    searchFrom("S");
+    seek().cmdExit_Click();
+    ASSERT_TRUE(seek().isHidden());
+
+    frmPlayer &music = windows->player();
+    music.move(40, 60);
+    EXPECT_EQ(music.cmdWinSeek->text(), "Search &MP3");
+    music.cmdWinSeek->click();
+    EXPECT_FALSE(seek().isHidden());
+    EXPECT_EQ(tunora::windowPlace(&seek()).top, tunora::windowPlace(&music).top);
+    EXPECT_EQ(tunora::windowPlace(&seek()).left, tunora::windowPlace(&music).left);
+    // The results of the earlier search are shown again.
+    EXPECT_EQ(found(), treeOrder());
+    EXPECT_FALSE(seek().Picture2->isHidden());
+    seek().cmdExit_Click();
+
+    frmPlayer2 &second = windows->player2();
+    second.move(120, 30);
+    ASSERT_EQ(second.mnuScanDrive->text(), "Scan Drive...");
+    second.mnuScanDrive->trigger();
+    EXPECT_FALSE(seek().isHidden());
+    EXPECT_EQ(tunora::windowPlace(&seek()).top, tunora::windowPlace(&second).top);
+    EXPECT_EQ(tunora::windowPlace(&seek()).left, tunora::windowPlace(&second).left);
+    seek().hide();
+}
+
+} // namespace
