@@ -1,12 +1,12 @@
 #include "tools/WinSeek.h"
 
 #include "app/Forms.h"
+#include "app/ProgramExit.h"
 #include "decks/DeckWindow.h"
 #include "decks/Twips.h"
 #include "decks/frmPlayer.h"
 #include "platform/settingsstore/SettingsStore.h"
 #include "platform/shell/MessageBox.h"
-#include "timing/ProgramExit.h"
 #include "tools/DriveListBox.h"
 #include "tools/FileListBox.h"
 #include "tools/FolderListBox.h"
