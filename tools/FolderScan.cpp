@@ -1,5 +1,7 @@
 #include "tools/FolderScan.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -62,13 +64,6 @@ bool wildcardMatch(QStringView pattern, QStringView name)
     return p == pattern.size();
 }
 
-bool isListableFile(const QString &path)
-{
-    struct stat st;
-    const QByteArray name = QFile::encodeName(path);
-    return !path.isEmpty() && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 FolderListing readFolder(const QString &folder, const QString &pattern, ListingParts parts)
 {
     FolderListing listing;
@@ -98,7 +93,7 @@ FolderListing readFolder(const QString &folder, const QString &pattern, ListingP
         if (parts == ListingParts::FoldersOnly)
             continue;
         const QString name = QFile::decodeName(raw);
-        if (wildcardMatch(pattern, name) && isListableFile(joinPath(folder, name)))
+        if (wildcardMatch(pattern, name) && isRegularFile(joinPath(folder, name)))
             listing.files << name;
     }
     ::closedir(dir);

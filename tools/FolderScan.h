@@ -16,7 +16,8 @@ struct FolderListing
     bool readable = false;
     // Subfolders, not following symbolic links, hidden ones left out; sorted ignoring case.
     QStringList folders;
-    // Names of regular files that match the pattern, hidden ones left out; sorted ignoring case.
+    // Names of regular files (the program's one regular-file check) that match the pattern,
+    // hidden ones left out; sorted ignoring case.
     QStringList files;
 };
 
@@ -36,9 +37,6 @@ QString joinPath(const QString &folder, const QString &name);
 // An absolute, clean form of a folder typed or stored as text: no final separator except for
 // the root.
 QString cleanFolder(const QString &folder);
-
-// Regular files only: FIFOs, devices, sockets and folders are not files to list or open.
-bool isListableFile(const QString &path);
 
 // The mounted file systems, as the folders they are mounted on.
 QStringList mountedDrives();
