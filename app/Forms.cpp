@@ -6,6 +6,8 @@
 #include "timing/frmOptions.h"
 #include "timing/frmTiming.h"
 #include "tools/WinSeek.h"
+#include "tools/frmAbout.h"
+#include "tools/frmTunoraOptions.h"
 
 #include <cassert>
 
@@ -47,6 +49,8 @@ Forms::Forms()
 Forms::~Forms()
 {
     // Windows go in reverse order of their declaration, while forms() still answers.
+    m_about.reset();
+    m_tunoraOptions.reset();
     m_seek.reset();
     m_options.reset();
     m_event.reset();
@@ -95,6 +99,26 @@ WinSeek &Forms::seek()
 void Forms::unloadSeek(WinSeek *window)
 {
     unloaded(m_seek, window);
+}
+
+frmTunoraOptions &Forms::tunoraOptions()
+{
+    return created(m_tunoraOptions);
+}
+
+void Forms::unloadTunoraOptions(frmTunoraOptions *window)
+{
+    unloaded(m_tunoraOptions, window);
+}
+
+frmAbout &Forms::about()
+{
+    return loaded(m_about);
+}
+
+void Forms::unloadAbout(frmAbout *window)
+{
+    unloaded(m_about, window);
 }
 
 Forms &forms()

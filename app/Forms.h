@@ -10,6 +10,8 @@ class frmTiming;
 class frmEvent;
 class frmOptions;
 class WinSeek;
+class frmTunoraOptions;
+class frmAbout;
 
 // Owns the single instance of every window. A window is created on first access and runs
 // its load step once; windows reach one another through forms(). Tests create a fresh
@@ -32,15 +34,21 @@ public:
     frmEvent &event();
     frmOptions &options();
     WinSeek &seek();
+    frmTunoraOptions &tunoraOptions();
+    frmAbout &about();
 
     bool isPlayerLoaded() const { return m_player != nullptr; }
     bool isPlayer2Loaded() const { return m_player2 != nullptr; }
     bool isTimingLoaded() const { return m_timing != nullptr; }
     bool isSeekLoaded() const { return m_seek != nullptr; }
+    bool isTunoraOptionsLoaded() const { return m_tunoraOptions != nullptr; }
+    bool isAboutLoaded() const { return m_about != nullptr; }
 
     // A window closed as a window is destroyed once its close has run; the next use builds
     // it anew.
     void unloadSeek(WinSeek *window);
+    void unloadTunoraOptions(frmTunoraOptions *window);
+    void unloadAbout(frmAbout *window);
 
 private:
     std::unique_ptr<frmPlayer> m_player;
@@ -49,6 +57,8 @@ private:
     std::unique_ptr<frmEvent> m_event;
     std::unique_ptr<frmOptions> m_options;
     std::unique_ptr<WinSeek> m_seek;
+    std::unique_ptr<frmTunoraOptions> m_tunoraOptions;
+    std::unique_ptr<frmAbout> m_about;
 };
 
 Forms &forms();

@@ -1,6 +1,11 @@
 #include "decks/DeckWindow.h"
 
+#include "app/Forms.h"
 #include "decks/DailyLog.h"
+#include "decks/DeckLayout.h"
+#include "platform/shell/WindowPlacement.h"
+#include "tools/FolderListBox.h"
+#include "tools/frmTunoraOptions.h"
 
 #include <QAction>
 
@@ -30,5 +35,14 @@ void DeckWindow::mnuLogFolder_Click()
     LogFolderCaller = logFolderCallerNumber();
 }
 
-// The log-folder dialog does not exist yet; its window will be shown from here.
-void DeckWindow::showLogFolderDialog() {}
+void DeckWindow::showLogFolderDialog()
+{
+    frmTunoraOptions &dialog = forms().tunoraOptions();
+    const tunora::WindowPlace place = tunora::windowPlace(this);
+    tunora::setWindowTop(&dialog, place.top + 100);
+    tunora::setWindowLeft(&dialog, place.left + 100);
+    // A log folder that does not exist leaves the folder list where it was.
+    dialog.dirList->setPath(strLogPath);
+    dialog.show();
+    dialog.raise();
+}

@@ -77,6 +77,8 @@ void frmPlayer::createStartupControls()
     mnuLineUpWindows = mnuView->addAction(QStringLiteral("Line Up Windows"));
     mnuHelp = menuBar()->addMenu(tr("&Help"));
     mnuOnlineHelp = mnuHelp->addAction(QStringLiteral("Online &Help"));
+    mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
+    connect(mnuAbout, &QAction::triggered, this, [this] { mnuAbout_Click(); });
 
     connect(chkLinMute, &QCheckBox::toggled, this, [this] { chkLinMute_Click(); });
     connect(chkMicMute, &QCheckBox::toggled, this, [this] { chkMicMute_Click(); });
@@ -89,6 +91,8 @@ void frmPlayer2::createStartupControls()
 {
     mnuOnlineHelp = menuBar()->addMenu(tr("&Help"));
     mnuHelp = mnuOnlineHelp->addAction(QStringLiteral("Online &Help"));
+    mnuAbout = mnuOnlineHelp->addAction(QStringLiteral("&About"));
+    connect(mnuAbout, &QAction::triggered, this, [this] { mnuAbout_Click(); });
     connect(mnuHelp, &QAction::triggered, this, [this] { mnuHelp_Click(); });
 }
 

@@ -2,9 +2,11 @@
 
 #include "app/Forms.h"
 #include "decks/DeckLayout.h"
-#include "decks/Twips.h"
 #include "decks/frmPlayer2.h"
+#include "platform/shell/Twips.h"
+#include "platform/shell/WindowPlacement.h"
 #include "tools/WinSeek.h"
+#include "tools/frmAbout.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -40,6 +42,11 @@ void DeckWindow::cmdWinSeek_Click()
 void DeckWindow::mnuScanDrive_Click()
 {
     cmdWinSeek_Click();
+}
+
+void DeckWindow::mnuAbout_Click()
+{
+    tunora::showAboutBox();
 }
 
 void frmPlayer2::Form_Resize()

@@ -299,6 +299,10 @@ public:
     void cmdWinSeek_Click();
     void mnuScanDrive_Click();
 
+    // The "&Help" menu's "&About"
+    QAction *mnuAbout = nullptr;
+    void mnuAbout_Click();
+
 private:
     // Menus of the playlist and the log, the status bar's second panel and the list's
     // event handlers; run once by the constructor.

@@ -110,8 +110,6 @@ void DeckWindow::createPlaylistControls()
     mnuWriteLog = mnuOptions->addAction(QStringLiteral("Wri&te Log File"));
     mnuWriteLog->setCheckable(true);
     mnuLogFolder = mnuOptions->addAction(QStringLiteral("Setup Log Folder..."));
-    // Offered once the log-folder dialog exists; until then the entry would open nothing.
-    mnuLogFolder->setEnabled(false);
 
     StatusPanel2 = new QLabel(StatusPanelIdleText);
     StatusPanel2->setFrameShape(QFrame::Panel);

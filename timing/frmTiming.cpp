@@ -71,8 +71,6 @@ frmTiming::frmTiming(QWidget *parent) : QMainWindow(parent)
     mnuClearList = mnuList->addAction(QStringLiteral("&Clear List"));
     mnuOptions = menuBar()->addAction(QStringLiteral("&Options"));
     mnuAbout = menuBar()->addAction(QStringLiteral("About"));
-    // Offered once the About box exists; until then the entry would open nothing.
-    mnuAbout->setEnabled(false);
 
     auto *central = new QWidget(this);
     lblTimeNow = new QLabel(central);

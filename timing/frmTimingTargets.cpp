@@ -4,6 +4,7 @@
 #include "app/Program.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
+#include "tools/frmAbout.h"
 
 void frmTiming::fireEvent(const QString &target, const QString &path)
 {
@@ -37,4 +38,7 @@ void frmTiming::closeEvent(QCloseEvent *event)
     tunora::handleMainWindowClose(event, [this](int16_t &Cancel) { Form_Unload(Cancel); });
 }
 
-void frmTiming::mnuAbout_Click() {}
+void frmTiming::mnuAbout_Click()
+{
+    tunora::showAboutBox();
+}

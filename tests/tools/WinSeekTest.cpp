@@ -5,6 +5,7 @@
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "platform/settingsstore/SettingsStore.h"
+#include "platform/shell/WindowPlacement.h"
 #include "support/DeckFixture.h"
 #include "support/MessageLog.h"
 #include "support/TaggedMp3.h"
