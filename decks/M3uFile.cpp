@@ -4,85 +4,27 @@
 
 namespace tunora {
 
-namespace {
-constexpr qint64 kChunk = 64 * 1024;
-}
-
 bool M3uFile::open(const QString &fileName)
 {
-    close();
-    m_file.setFileName(fileName);
-    if (!m_file.open(QIODevice::ReadOnly))
-        return false;
-    m_size = m_file.size();
-    return true;
+    return m_reader.open(fileName);
 }
 
 void M3uFile::close()
 {
-    m_file.close();
-    m_buffer.clear();
-    m_pos = 0;
-    m_size = 0;
-    m_atEof = false;
-}
-
-// Appends the next chunk to the buffer; false at the end of the file or on a read error.
-bool M3uFile::fill()
-{
-    if (m_atEof)
-        return false;
-    if (m_pos > 0) {
-        m_buffer.remove(0, m_pos);
-        m_pos = 0;
-    }
-    const qsizetype old = m_buffer.size();
-    m_buffer.resize(old + kChunk);
-    const qint64 got = m_file.read(m_buffer.data() + old, kChunk);
-    if (got <= 0) {
-        m_buffer.resize(old);
-        m_atEof = true;
-        return false;
-    }
-    m_buffer.resize(old + got);
-    return true;
+    m_reader.close();
 }
 
 M3uFile::ReadStatus M3uFile::readLine(QString &line)
 {
-    if (!m_file.isOpen())
-        return ReadStatus::Failed;
-    qsizetype from = m_pos;
-    for (;;) {
-        const qsizetype cr = m_buffer.indexOf('\r', from);
-        if (cr >= 0) {
-            // A CR at the end of the buffer may be the first half of CR LF.
-            if (cr + 1 == m_buffer.size() && !m_atEof) {
-                const qsizetype offset = cr - m_pos;
-                if (!fill() && m_file.error() != QFileDevice::NoError)
-                    return ReadStatus::Failed;
-                from = m_pos + offset;
-                continue;
-            }
-            line = QString::fromUtf8(m_buffer.constData() + m_pos, cr - m_pos);
-            m_pos = cr + 1;
-            if (m_pos < m_buffer.size() && m_buffer.at(m_pos) == '\n')
-                ++m_pos;
-            return ReadStatus::Line;
-        }
-        const qsizetype scanned = m_buffer.size() - m_pos;
-        if (!fill()) {
-            if (m_file.error() != QFileDevice::NoError)
-                return ReadStatus::Failed;
-            if (m_pos >= m_buffer.size())
-                return ReadStatus::End;
-            // The last line has no line end.
-            line = QString::fromUtf8(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
-            m_pos = m_buffer.size();
-            return ReadStatus::Line;
-        }
-        from = m_pos + scanned;
+    switch (m_reader.readLine(line)) {
+    case TextLineReader::Status::Line:
+        return ReadStatus::Line;
+    case TextLineReader::Status::End:
+        return ReadStatus::End;
+    case TextLineReader::Status::Failed:
+        break;
     }
+    return ReadStatus::Failed;
 }
 
 QByteArray M3uFile::encode(const QStringList &paths)

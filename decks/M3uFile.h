@@ -1,15 +1,17 @@
 #pragma once
 
+#include "platform/files/TextLineReader.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
 namespace tunora {
 
 // An M3U playlist as the deck windows keep it: UTF-8 text, one path per line.
-// Reading: a line ends at CR or CR LF (a lone LF belongs to the line); every line comes
-// back exactly as written, "#" lines included, so the caller can count them.
+// Reading takes files as other programs write them (see TextLineReader): every line comes
+// back as written, "#" lines included, so the caller can count them; a line too long to be
+// a path is left out and counted.
 // Writing: every path followed by CR LF, nothing else.
 class M3uFile
 {
@@ -25,11 +27,14 @@ public:
     M3uFile(const M3uFile &) = delete;
     M3uFile &operator=(const M3uFile &) = delete;
 
+    // Regular files only: a FIFO or a device is refused like a missing file.
     bool open(const QString &fileName);
     void close();
     // Length of the file in bytes, as it was when opened.
-    qint64 size() const { return m_size; }
+    qint64 size() const { return m_reader.size(); }
     ReadStatus readLine(QString &line);
+    // Lines left out so far for being longer than any path.
+    qint64 linesLeftOut() const { return m_reader.linesLeftOut(); }
 
     // Header and extended-information lines carry no path.
     static bool isComment(const QString &line) { return line.startsWith(QLatin1Char('#')); }
@@ -41,13 +46,7 @@ public:
                      QString *errorText = nullptr);
 
 private:
-    bool fill();
-
-    QFile m_file;
-    QByteArray m_buffer;
-    qsizetype m_pos = 0;
-    qint64 m_size = 0;
-    bool m_atEof = false;
+    TextLineReader m_reader;
 };
 
 } // namespace tunora

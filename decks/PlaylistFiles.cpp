@@ -1,10 +1,12 @@
 #include "decks/DeckWindow.h"
 
 #include "decks/M3uFile.h"
+#include "platform/files/ListedPath.h"
 #include "platform/shell/MessageBox.h"
 #include "services/id3Tag.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -88,6 +90,8 @@ void DeckWindow::OpenPlayList(const QString &FileName)
     if (!file.open(FileName))
         return;
     const qint64 length = file.size();
+    // Relative lines name files beside the playlist, wherever the program runs.
+    const QString folder = QFileInfo(FileName).absolutePath();
     qint64 progress = 1;
     qint64 lines = 0;
     QString line;
@@ -100,15 +104,20 @@ void DeckWindow::OpenPlayList(const QString &FileName)
             return;
         ++lines;
         if (!tunora::M3uFile::isComment(line))
-            AddFileToList(line, rowCount() + 1, lstClipList);
+            AddFileToList(tunora::listedPath(line, folder), rowCount() + 1, lstClipList);
         progress += line.size();
         if (length > 0)
             ProgressBar1->setValue(int(std::min<qint64>(progress * 100 / length, 100)));
         StatusPanel2->setText(QString::number(lines));
     }
+    const qint64 leftOut = file.linesLeftOut();
     file.close();
     ProgressBar1->setValue(0);
-    StatusPanel2->setText(StatusPanelIdleText);
+    // A line longer than any path names no file; say how many there were.
+    StatusPanel2->setText(leftOut == 0 ? StatusPanelIdleText
+                                       : QStringLiteral("%1 line(s) longer than %2 bytes left out")
+                                             .arg(leftOut)
+                                             .arg(tunora::TextLineReader::kMaxPathBytes));
 }
 
 void DeckWindow::SavePlayList(const QString &FileName)

@@ -1,8 +1,11 @@
 #include "timing/TimingFile.h"
 
+#include "platform/files/ListedPath.h"
 #include "platform/files/SaveFile.h"
+#include "platform/files/TextLineReader.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QFileInfo>
 
 QByteArray TimingFile::serialize(const QList<TimingEvent> &events)
 {
@@ -12,24 +15,17 @@ QByteArray TimingFile::serialize(const QList<TimingEvent> &events)
     return text.toUtf8();
 }
 
-QList<TimingEvent> TimingFile::parse(const QByteArray &data)
-{
-    const QString text = QString::fromLocal8Bit(data);
-    QList<TimingEvent> events;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        // A line ends at CR; a LF right after it belongs to the same line end. A bare LF is
-        // part of the line.
-        qsizetype end = start;
-        while (end < text.size() && text[end] != u'\r')
-            ++end;
-        const QString line = text.mid(start, end - start);
-        start = end;
-        if (start < text.size() && text[start] == u'\r')
-            ++start;
-        if (start < text.size() && text[start] == u'\n')
-            ++start;
+namespace {
 
+// A path as long as the system takes, the time and the target.
+constexpr qsizetype kMaxLineBytes = tunora::TextLineReader::kMaxPathBytes + 64;
+
+QList<TimingEvent> readEvents(tunora::TextLineReader &reader, bool &failed)
+{
+    QList<TimingEvent> events;
+    QString line;
+    tunora::TextLineReader::Status status;
+    while ((status = reader.readLine(line)) == tunora::TextLineReader::Status::Line) {
         const QStringList fields = line.split(u';');
         // A line without a path field (an empty line, no ";") is no event.
         if (fields.size() < 2)
@@ -37,22 +33,44 @@ QList<TimingEvent> TimingFile::parse(const QByteArray &data)
         events.append(
             {fields[0], fields[1], fields.size() >= 3 ? fields[2] : QStringLiteral("Ads")});
     }
+    failed = status == tunora::TextLineReader::Status::Failed;
     return events;
 }
 
-bool TimingFile::read(const QString &fileName, QList<TimingEvent> &events, QString &error)
+} // namespace
+
+QList<TimingEvent> TimingFile::parse(const QByteArray &data, qint64 *linesLeftOut)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    tunora::TextLineReader reader(kMaxLineBytes);
+    reader.setDevice(&buffer);
+    bool failed = false;
+    QList<TimingEvent> events = readEvents(reader, failed);
+    if (linesLeftOut)
+        *linesLeftOut = reader.linesLeftOut();
+    return events;
+}
+
+bool TimingFile::read(const QString &fileName, QList<TimingEvent> &events, QString &error,
+                      qint64 *linesLeftOut)
+{
+    tunora::TextLineReader reader(kMaxLineBytes);
+    if (!reader.open(fileName, &error))
+        return false;
+    bool failed = false;
+    QList<TimingEvent> read = readEvents(reader, failed);
+    if (failed) {
+        error = QStringLiteral("the file could not be read to its end");
         return false;
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return false;
-    }
-    events = parse(data);
+    const QString folder = QFileInfo(fileName).absolutePath();
+    for (TimingEvent &event : read)
+        event.path = tunora::listedPath(event.path, folder);
+    if (linesLeftOut)
+        *linesLeftOut = reader.linesLeftOut();
+    events = std::move(read);
     return true;
 }
 

@@ -55,7 +55,7 @@ class M3uReadTest : public ::testing::TestWithParam<ReadCase>
 {
 };
 
-TEST_P(M3uReadTest, SplitsLinesAtCrAndCrLf)
+TEST_P(M3uReadTest, SplitsLinesAtCrLfAndCrLf)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.m3u"));
@@ -73,10 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Empty", "", {}}, ReadCase{"CrLf", "/a.mp3\r\n/b.mp3\r\n", {"/a.mp3", "/b.mp3"}},
         ReadCase{"CrOnly", "/a.mp3\r/b.mp3\r", {"/a.mp3", "/b.mp3"}},
         ReadCase{"NoFinalLineEnd", "/a.mp3\r\n/b.mp3", {"/a.mp3", "/b.mp3"}},
-        ReadCase{"LfOnlyIsOneLine", "/a.mp3\n/b.mp3\n", {"/a.mp3\n/b.mp3\n"}},
+        ReadCase{"LfOnly", "/a.mp3\n/b.mp3\n", {"/a.mp3", "/b.mp3"}},
         ReadCase{"EmptyLinesKept", "\r\n/a.mp3\r\n\r\n\r\n", {"", "/a.mp3", "", ""}},
         ReadCase{"CrCrIsEmptyLine", "/a.mp3\r\r/b.mp3", {"/a.mp3", "", "/b.mp3"}},
-        ReadCase{"LfAfterCrLfStartsLine", "/a\r\n\n/b\r\n", {"/a", "\n/b"}},
+        ReadCase{"LfAfterCrLfIsAnEmptyLine", "/a\r\n\n/b\r\n", {"/a", "", "/b"}},
+        ReadCase{"Windows1252", "/caf\xe9.mp3\r\n", {QStringLiteral("/café.mp3")}},
         ReadCase{"CommentsReturned",
                  "#EXTM3U\r\n#EXTINF:1,x\r\n/a.mp3\r\n",
                  {"#EXTM3U", "#EXTINF:1,x", "/a.mp3"}},
@@ -90,21 +91,30 @@ TEST(M3uFileTest, LineEndsAcrossReadChunks)
 {
     // The reader takes the file in 64 KiB pieces: put a CR LF and a lone CR across the cut.
     const qsizetype cut = 64 * 1024;
-    QByteArray bytes(cut - 1, 'x');
-    bytes += "\r\n/b.mp3";
-    bytes += QByteArray(cut - bytes.size() % cut - 1, 'y');
+    QStringList expected;
+    QByteArray bytes;
+    // Lines of a path's length up to `size`, the last one ending exactly there unended.
+    auto fillTo = [&](qsizetype size) {
+        while (bytes.size() + 2 * 1000 < size) {
+            bytes += QByteArray(998, 'p') + "\r\n";
+            expected << QString(998, QLatin1Char('p'));
+        }
+        const qsizetype rest = size - bytes.size();
+        bytes += QByteArray(rest, 'y');
+        expected << QString(rest, QLatin1Char('y'));
+    };
+    fillTo(cut - 1);
+    bytes += "\r\n";
+    fillTo(2 * cut - 1);
     bytes += "\r/c.mp3\r\n";
+    expected << QStringLiteral("/c.mp3");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.m3u"));
     ASSERT_TRUE(writeBytes(path, bytes));
 
     QStringList lines;
     ASSERT_TRUE(readAllLines(path, lines));
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], QString(cut - 1, QLatin1Char('x')));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("/b.mp3yyy")));
-    EXPECT_FALSE(lines[1].contains(QLatin1Char('\r')));
-    EXPECT_EQ(lines[2], QStringLiteral("/c.mp3"));
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(M3uFileTest, MissingFileDoesNotOpen)

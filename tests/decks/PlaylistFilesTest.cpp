@@ -260,8 +260,9 @@ TEST_F(PlaylistFilesTest, PlaylistLinesBecomeRowsAndCommentsAddNone)
     const QString list = path(QStringLiteral("list.m3u"));
     ASSERT_TRUE(writeBytes(list, "#EXTM3U\r\n#EXTINF:10,x\r\n/a.mp3\r\n\r\n rel/b.mp3 \r/c.mp3"));
     player().OpenFile(list);
+    // A relative line names a file beside the playlist; nothing is trimmed.
     EXPECT_EQ(column(player(), DeckWindow::ColLocation),
-              QStringList({"/a.mp3", "", " rel/b.mp3 ", "/c.mp3"}));
+              QStringList({"/a.mp3", "", path(QStringLiteral(" rel/b.mp3 ")), "/c.mp3"}));
     // The empty line is a row with an empty title.
     EXPECT_EQ(player().row(2)->text(DeckWindow::ColTitle), QString());
     EXPECT_EQ(player().ProgressBar1->value(), 0);
@@ -285,15 +286,16 @@ TEST_F(PlaylistFilesTest, LineCounterCountsCommentsToo)
     EXPECT_EQ(player().StatusPanel2->text(), DeckWindow::StatusPanelIdleText);
 }
 
-TEST_F(PlaylistFilesTest, LineFeedOnlyFileIsOneLine)
+TEST_F(PlaylistFilesTest, LineFeedEndsALine)
 {
     const QString list = path(QStringLiteral("lf.m3u"));
     ASSERT_TRUE(writeBytes(list, "/a.mp3\n/b.mp3\n"));
     const QString comment = path(QStringLiteral("lfcomment.m3u"));
-    ASSERT_TRUE(writeBytes(comment, "#EXTM3U\n/a.mp3\n"));
+    ASSERT_TRUE(writeBytes(comment, "#EXTM3U\n/c.mp3\n"));
     player().OpenFile(list);
     player().OpenFile(comment);
-    EXPECT_EQ(column(player(), DeckWindow::ColLocation), QStringList({"/a.mp3\n/b.mp3\n"}));
+    EXPECT_EQ(column(player(), DeckWindow::ColLocation),
+              QStringList({"/a.mp3", "/b.mp3", "/c.mp3"}));
 }
 
 TEST_F(PlaylistFilesTest, MissingPlaylistAddsNothing)

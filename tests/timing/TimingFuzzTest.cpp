@@ -33,10 +33,11 @@ TEST(TimingFuzz, RandomFilesParseAndRandomEventsRoundTrip)
                                         : alphabet[int(random() % alphabet.size())];
         const QList<TimingEvent> events = TimingFile::parse(data);
         // Each event came from one line, and no event has a field that spans a line end.
-        ASSERT_LE(events.size(), data.count('\r') + 1);
+        ASSERT_LE(events.size(), data.count('\r') + data.count('\n') + 1);
         for (const TimingEvent &event : events)
             for (const QString &field : {event.time, event.path, event.target})
-                ASSERT_FALSE(field.contains(u'\r') || field.contains(u';'));
+                ASSERT_FALSE(field.contains(u'\r') || field.contains(u'\n') ||
+                             field.contains(u';'));
     }
 
     const QString fieldChars = QStringLiteral("abc XYZ/\\.:-_0123456789éü");

@@ -1,0 +1,42 @@
+#include "platform/files/ListedPath.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tunora {
+
+namespace {
+
+// "C:\..." or "\\server\...": absolute where the list was written, nothing to join here.
+bool isWindowsAbsolute(const QString &path)
+{
+    if (path.startsWith(QLatin1Char('\\')))
+        return true;
+    return path.size() >= 3 && path.at(0).isLetter() && path.at(0).unicode() < 128 &&
+           path.at(1) == QLatin1Char(':') &&
+           (path.at(2) == QLatin1Char('\\') || path.at(2) == QLatin1Char('/'));
+}
+
+QString againstFolder(const QString &path, const QString &folder)
+{
+    if (QDir::isAbsolutePath(path) || isWindowsAbsolute(path))
+        return path;
+    return QDir::cleanPath(QDir(folder).absoluteFilePath(path));
+}
+
+} // namespace
+
+QString listedPath(const QString &written, const QString &listFolder)
+{
+    if (written.isEmpty())
+        return written;
+    const QString asWritten = againstFolder(written, listFolder);
+    if (!written.contains(QLatin1Char('\\')) || QFileInfo::exists(asWritten))
+        return asWritten;
+    QString slashed = written;
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString withSlashes = againstFolder(slashed, listFolder);
+    return QFileInfo::exists(withSlashes) ? withSlashes : asWritten;
+}
+
+} // namespace tunora
