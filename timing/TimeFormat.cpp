@@ -20,13 +20,23 @@ QString TimeFormat::format(QTime time, bool twentyFourHour, const QLocale &local
 {
     if (!time.isValid())
         return QString();
-    auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
-    const QString minutesSeconds = two(time.minute()) + u':' + two(time.second());
-    if (twentyFourHour)
-        return two(time.hour()) + u':' + minutesSeconds;
+    // Every part of a valid time has at most two digits; written out by hand, as a timing
+    // file of thousands of events renders every time twice.
+    QString text;
+    text.reserve(16);
+    auto two = [&text](int value) {
+        text += QChar(u'0' + value / 10);
+        text += QChar(u'0' + value % 10);
+    };
     const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-    const QString designator = time.hour() < 12 ? amText(locale) : pmText(locale);
-    return two(hour12) + u':' + minutesSeconds + u' ' + designator;
+    two(twentyFourHour ? time.hour() : hour12);
+    text += u':';
+    two(time.minute());
+    text += u':';
+    two(time.second());
+    if (!twentyFourHour)
+        text += u' ' + (time.hour() < 12 ? amText(locale) : pmText(locale));
+    return text;
 }
 
 std::optional<QTime> TimeFormat::parse(const QString &text, const QLocale &locale)

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -142,19 +143,39 @@ void frmTiming::armTimer()
 void frmTiming::AddEventToList(QString &sEventTime, const QString &sPlayList,
                                const QString &sWindow)
 {
-    auto *item = new QTreeWidgetItem(lstEvents);
     const bool twentyFourHour = currentFormatIs24Hour();
     lblTimeNow->setText(TimeFormat::format(m_clock.timeOfDay(), twentyFourHour));
-    sEventTime = TimeFormat::rerender(sEventTime, twentyFourHour);
-
-    item->setText(ColTime, sEventTime);
-    item->setText(ColPlayList, sPlayList);
-    // A time that cannot be read gets no key: it sorts first and never falls due.
-    const std::optional<QTime> time = TimeFormat::parse(sEventTime);
-    item->setText(ColKey, time ? TimeFormat::format(*time, true) : QString());
-    item->setText(ColWindow, sWindow);
-
+    lstEvents->addTopLevelItem(makeEventRow(sEventTime, sPlayList, sWindow, twentyFourHour));
     lstEvents->sortItems(ColKey, Qt::AscendingOrder);
+}
+
+QTreeWidgetItem *frmTiming::makeEventRow(QString &sEventTime, const QString &sPlayList,
+                                         const QString &sWindow, bool twentyFourHour)
+{
+    const QString key = renderEventTime(sEventTime, twentyFourHour);
+    return newEventItem(sEventTime, sPlayList, sWindow, key);
+}
+
+QString frmTiming::renderEventTime(QString &sEventTime, bool twentyFourHour)
+{
+    // The time is re-rendered in the current format; a time that cannot be read stays as
+    // written and gets no key: it sorts first and never falls due.
+    const std::optional<QTime> time = TimeFormat::parse(sEventTime);
+    if (!time)
+        return QString();
+    sEventTime = TimeFormat::format(*time, twentyFourHour);
+    return TimeFormat::format(*time, true);
+}
+
+QTreeWidgetItem *frmTiming::newEventItem(const QString &time, const QString &path,
+                                         const QString &target, const QString &key)
+{
+    auto *item = new QTreeWidgetItem;
+    item->setText(ColTime, time);
+    item->setText(ColPlayList, path);
+    item->setText(ColKey, key);
+    item->setText(ColWindow, target);
+    return item;
 }
 
 void frmTiming::Timer1_Timer()
@@ -274,17 +295,44 @@ bool frmTiming::OpenEventList(const QString &FileName)
 {
     QList<TimingEvent> events;
     QString error;
-    if (!TimingFile::read(FileName, events, error)) {
+    qint64 leftOut = 0;
+    if (!TimingFile::read(FileName, events, error, &leftOut)) {
         // Told in the status bar: a message box would hold up the clock.
         statusBar()->showMessage(
             QStringLiteral("Could not open \"%1\" (%2); the event list was kept.")
                 .arg(FileName, error));
         return false;
     }
-    statusBar()->clearMessage();
+    if (leftOut == 0)
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(QStringLiteral("%1 line(s) of \"%2\" too long to hold an event "
+                                                "were left out.")
+                                     .arg(leftOut)
+                                     .arg(FileName));
     lstEvents->clear();
+    const bool twentyFourHour = currentFormatIs24Hour();
+    lblTimeNow->setText(TimeFormat::format(m_clock.timeOfDay(), twentyFourHour));
+    struct Row
+    {
+        QString key;
+        const TimingEvent *event;
+    };
+    std::vector<Row> rows;
+    rows.reserve(std::size_t(events.size()));
     for (TimingEvent &event : events)
-        AddEventToList(event.time, event.path, event.target);
+        rows.push_back({renderEventTime(event.time, twentyFourHour), &event});
+    // Sorted once, before the rows go into the list, by the key text as the list sorts it;
+    // the sort is stable, so rows of one time keep the file's order, as adding and sorting
+    // row by row kept them.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row &a, const Row &b) { return a.key < b.key; });
+    QList<QTreeWidgetItem *> items;
+    items.reserve(events.size());
+    for (const Row &row : rows)
+        items.append(newEventItem(row.event->time, row.event->path, row.event->target, row.key));
+    lstEvents->addTopLevelItems(items);
+    lstEvents->header()->setSortIndicator(ColKey, Qt::AscendingOrder);
     return true;
 }
 
