@@ -1,6 +1,7 @@
 #include "platform/mediagraph/GstMediaGraph.h"
 
 #include "platform/files/RegularFile.h"
+#include "platform/mediagraph/MpegAudioLength.h"
 
 #include <QFile>
 #include <QtGlobal>
@@ -81,89 +82,6 @@ GstElement *makeAudioSink()
 gint64 toNanoseconds(double seconds)
 {
     return static_cast<gint64>(std::llround(seconds * GST_SECOND));
-}
-
-// Length of a constant-bitrate MPEG audio stream from its first frame header and the file
-// size. GStreamer knows the length of such a file without a Xing/Info frame only once it
-// plays, and opening has to report it before that.
-std::optional<double> mpegAudioLength(const QByteArray &localPath)
-{
-    QFile file(QFile::decodeName(localPath));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 size = file.size();
-    qint64 start = 0;
-    const QByteArray id3 = file.read(10);
-    if (id3.size() == 10 && id3.startsWith("ID3")) {
-        const auto b = [&](int i) { return qint64(uchar(id3[i]) & 0x7f); };
-        start = 10 + (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9));
-        if (uchar(id3[5]) & 0x10)
-            start += 10; // footer
-    }
-    qint64 end = size;
-    if (size >= 128 && file.seek(size - 128) && file.read(3) == "TAG")
-        end -= 128;
-    if (!file.seek(start))
-        return std::nullopt;
-    const QByteArray head = file.read(8192);
-
-    struct Frame
-    {
-        int version; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-        int layer;   // 3 layer I, 2 layer II, 1 layer III
-        int sampleRate;
-        int kbps;
-        int length;
-    };
-    const auto parse = [&](qsizetype at) -> std::optional<Frame> {
-        if (at < 0 || at + 4 > head.size())
-            return std::nullopt;
-        const auto h = [&](int i) { return uchar(head[at + i]); };
-        if (h(0) != 0xff || (h(1) & 0xe0) != 0xe0)
-            return std::nullopt;
-        const int version = (h(1) >> 3) & 3;
-        const int layer = (h(1) >> 1) & 3;
-        const int bitrateIndex = h(2) >> 4;
-        const int rateIndex = (h(2) >> 2) & 3;
-        if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
-            return std::nullopt;
-        static const int kbpsTable[5][15] = {
-            {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-            {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-            {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
-            {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-            {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
-        static const int rateTable[3] = {44100, 48000, 32000};
-        const int row = version == 3 ? 3 - layer : (layer == 3 ? 3 : 4);
-        Frame frame{version, layer,
-                    rateTable[rateIndex] >> (version == 3   ? 0
-                                             : version == 2 ? 1
-                                                            : 2),
-                    kbpsTable[row][bitrateIndex], 0};
-        const int padding = (h(2) >> 1) & 1;
-        if (layer == 3)
-            frame.length = (12 * frame.kbps * 1000 / frame.sampleRate + padding) * 4;
-        else if (layer == 1 && version != 3)
-            frame.length = 72 * frame.kbps * 1000 / frame.sampleRate + padding;
-        else
-            frame.length = 144 * frame.kbps * 1000 / frame.sampleRate + padding;
-        return frame;
-    };
-    // The first header that a second one of the same stream follows.
-    for (qsizetype at = 0; at + 4 <= head.size(); ++at) {
-        const auto first = parse(at);
-        if (!first)
-            continue;
-        const auto second = parse(at + first->length);
-        if (!second || second->version != first->version || second->layer != first->layer ||
-            second->sampleRate != first->sampleRate)
-            continue;
-        const qint64 bytes = end - (start + at);
-        if (bytes <= 0)
-            return std::nullopt;
-        return double(bytes) * 8.0 / (first->kbps * 1000.0);
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -279,7 +197,7 @@ bool GstMediaGraph::renderFile(const QString &path)
     if (gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &nanoseconds) && nanoseconds >= 0)
         m_duration = double(nanoseconds) / GST_SECOND;
     else
-        m_duration = mpegAudioLength(localPath);
+        m_duration = mpegAudioLength(path);
 
     // A sound server buffers what it is sent well ahead of what it plays, so a gain applied
     // to the samples is heard late: a fade would lag behind the other deck's. The server

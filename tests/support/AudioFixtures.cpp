@@ -98,6 +98,53 @@ bool writeSineMp3(const QString &path, double seconds, Mp3Header header, int sam
            QFile(path).size() > 0;
 }
 
+bool writeVbrMp3(const QString &path, double seconds)
+{
+    if (!haveMp3Encoder())
+        return false;
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return false;
+    constexpr int rate = 44100;
+    const auto frames = static_cast<uint32_t>(std::llround(seconds * rate));
+    QByteArray out;
+    out.append("RIFF");
+    putLe(out, 36 + frames * 4, 4);
+    out.append("WAVEfmt ");
+    putLe(out, 16, 4);
+    putLe(out, 1, 2);
+    putLe(out, 2, 2);
+    putLe(out, rate, 4);
+    putLe(out, rate * 4, 4);
+    putLe(out, 4, 2);
+    putLe(out, 16, 2);
+    out.append("data");
+    putLe(out, frames * 4, 4);
+    uint32_t noise = 12345;
+    for (uint32_t i = 0; i < frames; ++i) {
+        int16_t sample;
+        if (i < frames / 2) {
+            sample = static_cast<int16_t>(
+                std::lround(200.0 * std::sin(2 * std::numbers::pi * 440.0 * i / rate)));
+        } else {
+            noise = noise * 1664525u + 1013904223u;
+            sample = static_cast<int16_t>(int32_t(noise >> 16) - 32768);
+        }
+        putLe(out, uint16_t(sample), 2);
+        putLe(out, uint16_t(sample), 2);
+    }
+    const QString wav = scratch.filePath(QStringLiteral("varying.wav"));
+    if (!writeAll(wav, out))
+        return false;
+    QProcess lame;
+    lame.start(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-V"),
+                                        QStringLiteral("2"), QStringLiteral("-t"), wav, path});
+    if (!lame.waitForFinished(60000))
+        return false;
+    return lame.exitStatus() == QProcess::NormalExit && lame.exitCode() == 0 &&
+           QFile(path).size() > 0;
+}
+
 bool writeTruncatedCopy(const QString &source, const QString &path, qint64 bytes)
 {
     QFile in(source);

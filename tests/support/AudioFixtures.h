@@ -22,6 +22,10 @@ enum class Mp3Header
 bool writeSineMp3(const QString &path, double seconds, Mp3Header header = Mp3Header::Info,
                   int sampleRate = 44100, int kbps = 128, bool withTags = false);
 
+// Variable-bitrate MP3 without a Xing/Info frame (lame -V 2 -t): a faint tone for the
+// first half and loud noise for the second, so the frames' bitrates differ widely.
+bool writeVbrMp3(const QString &path, double seconds);
+
 // The first bytes of an existing file, as a download cut short would leave it.
 bool writeTruncatedCopy(const QString &source, const QString &path, qint64 bytes);
 
