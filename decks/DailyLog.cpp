@@ -1,8 +1,9 @@
 #include "decks/DailyLog.h"
 
+#include "platform/files/SaveFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
@@ -91,15 +92,12 @@ QString DailyLog::lineText(const QDateTime &when, int16_t activation, const QStr
 }
 
 bool DailyLog::append(const QString &folder, const QDateTime &when, int16_t activation,
-                      const QString &error, const QString &line)
+                      const QString &error, const QString &line, QString *why)
 {
-    QFile file(fileName(folder, when));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
     const QByteArray bytes =
         (lineText(when, activation, error, line) + QStringLiteral("\r\n")).toUtf8();
-    // One write, so a reader never sees half a line from this call.
-    return file.write(bytes) == bytes.size();
+    // Half a line left by a full disk would run into the next entry.
+    return appendWhole(fileName(folder, when), bytes, why);
 }
 
 QString DailyLog::defaultFolder()

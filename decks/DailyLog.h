@@ -25,10 +25,11 @@ public:
     // Activation 1 is "LOG START", 2 "LOG END", anything else error text and then the line.
     static QString lineText(const QDateTime &when, int16_t activation, const QString &error,
                             const QString &line);
-    // Appends one line for the instant; false when the file could not be opened or written
-    // (a missing folder is not created).
+    // Appends one line for the instant, whole or not at all; false, with the reason in
+    // `why` when given, when the file could not be opened or written (a missing folder is
+    // not created; a full disk leaves the file as it was).
     static bool append(const QString &folder, const QDateTime &when, int16_t activation,
-                       const QString &error, const QString &line);
+                       const QString &error, const QString &line, QString *why = nullptr);
 
     // The program's folder when it is writable, else the user's data folder for the
     // program; always ends with "/".

@@ -8,6 +8,8 @@
 #include "tools/frmTunoraOptions.h"
 
 #include <QAction>
+#include <QDir>
+#include <QLabel>
 
 int16_t LogFolderCaller = 0;
 
@@ -19,7 +21,20 @@ void DeckWindow::WriteLog(int16_t LogActivation, const QString &strError, const 
     if (LogActivation != 2 && !WriteLogEnabled)
         return;
     // One clock reading names the file and dates the line, so both agree at midnight.
-    tunora::DailyLog::append(strLogPath, tunora::DailyLog::now(), LogActivation, strError, LogLine);
+    const QDateTime now = tunora::DailyLog::now();
+    QString why;
+    if (tunora::DailyLog::append(strLogPath, now, LogActivation, strError, LogLine, &why)) {
+        logFailureShown = false;
+        return;
+    }
+    // Said once in the status bar until a line gets in again: a message box for every line
+    // would hold up the clock.
+    if (logFailureShown || !StatusPanel2)
+        return;
+    logFailureShown = true;
+    StatusPanel2->setText(
+        QStringLiteral("The log could not be written to %1: %2")
+            .arg(QDir::toNativeSeparators(tunora::DailyLog::fileName(strLogPath, now)), why));
 }
 
 void DeckWindow::mnuWriteLog_Click()

@@ -304,6 +304,8 @@ public:
     void mnuAbout_Click();
 
 private:
+    // A log line failed and the status bar said so; said again only after a line got in.
+    bool logFailureShown = false;
     // Menus of the playlist and the log, the status bar's second panel and the list's
     // event handlers; run once by the constructor.
     void createPlaylistControls();

@@ -4,10 +4,12 @@
 #include "decks/frmPlayer2.h"
 #include "support/DeckFixture.h"
 #include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -152,6 +154,31 @@ TEST(DailyLogTest, MissingFolderLosesTheLineAndCreatesNothing)
     EXPECT_FALSE(QDir(folder).exists());
 }
 
+TEST_F(UsLocale, FullDiskWritesNoPartOfTheLineAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    ASSERT_TRUE(DailyLog::append(folder, at(2001, 3, 5, 9, 0, 0), 1, "", ""));
+    const QByteArray before = readBytes(folder + "20010305.log");
+    for (const rlim_t room : {rlim_t(0), rlim_t(12)}) {
+        SCOPED_TRACE(room);
+        bool written = true;
+        QString why;
+        {
+            FileSizeLimit full(rlim_t(before.size()) + room);
+            ASSERT_TRUE(full.active());
+            written = DailyLog::append(folder, at(2001, 3, 5, 9, 0, 1), 0, "", "/m/song.mp3", &why);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_EQ(readBytes(folder + "20010305.log"), before);
+    }
+    // The next line starts on a line of its own.
+    ASSERT_TRUE(DailyLog::append(folder, at(2001, 3, 5, 9, 0, 2), 2, "", ""));
+    EXPECT_EQ(readBytes(folder + "20010305.log"),
+              QByteArray("3/5/01 9:00:00 AM ; LOG START\r\n3/5/01 9:00:02 AM ; LOG END\r\n"));
+}
+
 TEST(DailyLogTest, DefaultFolderIsTheProgramFolderWhenWritable)
 {
     QTemporaryDir dir;
@@ -291,6 +318,39 @@ TEST_F(DeckLogTest, MissingFolderLosesTheLine)
     window.WriteLog(0, QString(), QStringLiteral("/m/a.mp3"));
     window.mnuWriteLog_Click();
     EXPECT_FALSE(QDir(window.strLogPath).exists());
+}
+
+TEST_F(DeckLogTest, LinesThatCannotBeWrittenAreReportedOnceInTheStatusBar)
+{
+    frmPlayer &window = windows->player();
+    window.strLogPath = folder;
+    window.WriteLogEnabled = true;
+    const QString idle = window.StatusPanel2->text();
+    const QString day = folder + QStringLiteral("20010305.log");
+    QString report;
+    {
+        FileSizeLimit full(12);
+        ASSERT_TRUE(full.active());
+        window.WriteLog(0, QString(), QStringLiteral("/m/first.mp3"));
+        report = window.StatusPanel2->text();
+        // Further failures do not put the report up again.
+        window.StatusPanel2->setText(idle);
+        window.WriteLog(0, QString(), QStringLiteral("/m/second.mp3"));
+        window.WriteLog(0, QString(), QStringLiteral("/m/third.mp3"));
+        EXPECT_EQ(window.StatusPanel2->text(), idle);
+    }
+    EXPECT_TRUE(report.contains(day)) << report.toStdString();
+    EXPECT_EQ(QFile(day).size(), 0);
+
+    // Once a line gets in, the next failure is reported again.
+    window.WriteLog(0, QString(), QStringLiteral("/m/written.mp3"));
+    EXPECT_EQ(logOf("20010305"), "3/5/01 12:00:00 PM ; /m/written.mp3\r\n");
+    {
+        FileSizeLimit full(0);
+        window.WriteLog(0, QString(), QStringLiteral("/m/lost.mp3"));
+    }
+    EXPECT_EQ(window.StatusPanel2->text(), report);
+    EXPECT_EQ(logOf("20010305"), "3/5/01 12:00:00 PM ; /m/written.mp3\r\n");
 }
 
 TEST_F(DeckLogTest, EmptyFolderWritesIntoTheCurrentFolder)
