@@ -1,6 +1,7 @@
 #include "decks/DeckWindow.h"
 
 #include "decks/RandomDraw.h"
+#include "decks/TextToFirstNulDelegate.h"
 
 #include <QAction>
 #include <QEvent>
@@ -117,6 +118,7 @@ void DeckWindow::createPlaylistControls()
     StatusBar1->addWidget(StatusPanel2, 1);
 
     lstClipList->header()->setSectionsClickable(true);
+    lstClipList->setItemDelegate(new TextToFirstNulDelegate(lstClipList));
     auto *events = new ListEvents(*this);
     lstClipList->installEventFilter(events);
     lstClipList->viewport()->installEventFilter(events);

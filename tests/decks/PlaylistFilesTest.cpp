@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <vector>
@@ -90,6 +91,30 @@ TEST_F(PlaylistFilesTest, TagTitleOfNulBytesIsKept)
     ASSERT_TRUE(writeTaggedMp3(file, {QByteArray(30, '\0'), "Artist", "", "", "", 0}));
     player().AddFileToList(file, 0, player().lstClipList);
     EXPECT_EQ(player().row(1)->text(DeckWindow::ColTitle), QString(30, QChar(0)));
+}
+
+// Fields padded with NUL bytes, as most taggers write them, show their text up to the first
+// NUL; the row keeps the whole field.
+TEST_F(PlaylistFilesTest, NulPaddedTagFieldsShowTheirTextUpToTheFirstNul)
+{
+    const QString file = path(QStringLiteral("padded.mp3"));
+    ASSERT_TRUE(
+        writeTaggedMp3(file, {QByteArray("Tone") + QByteArray(26, '\0'),
+                              QByteArray("Gen\0erator", 10), QByteArray(30, '\0'), "", "", 0}));
+    player().AddFileToList(file, 0, player().lstClipList);
+    QTreeWidget *list = player().lstClipList;
+    const auto *delegate = qobject_cast<QStyledItemDelegate *>(list->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const auto shown = [&](int column) {
+        return delegate->displayText(list->topLevelItem(0)->data(column, Qt::DisplayRole),
+                                     QLocale());
+    };
+    EXPECT_EQ(shown(DeckWindow::ColTitle), QStringLiteral("Tone"));
+    EXPECT_EQ(shown(DeckWindow::ColArtist), QStringLiteral("Gen"));
+    EXPECT_EQ(shown(DeckWindow::ColCd), QString());
+    EXPECT_EQ(shown(DeckWindow::ColLocation), file);
+    EXPECT_EQ(player().row(1)->text(DeckWindow::ColTitle),
+              QStringLiteral("Tone") + QString(26, QChar(0)));
 }
 
 struct InsertCase
