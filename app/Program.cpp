@@ -5,6 +5,7 @@
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "platform/settingsstore/SettingsStore.h"
+#include "platform/shell/MessageBox.h"
 #include "platform/shell/Shell.h"
 #include "timing/frmTiming.h"
 
@@ -39,9 +40,15 @@ void setCommandLine(const QString &text)
 bool closeMainWindow(QWidget *window)
 {
     // Stored before the question, so a No keeps them too.
+    clearSettingsWriteFailure();
     forms().player().SaveSettings();
     forms().player2().SaveSettings();
     forms().timing().SaveSettings();
+    // Said once for all three windows, before the question.
+    const QString failure = settingsWriteFailure();
+    if (!failure.isEmpty())
+        showMessage(window, QStringLiteral("The settings were not saved.\n%1").arg(failure),
+                    QStringLiteral("Tunora Broadcast"), QMessageBox::Ok, QMessageBox::Warning);
     if (!ProgramExit::ask(window))
         return false;
     ProgramExit::end();

@@ -1,6 +1,7 @@
 #include "platform/settingsstore/SettingsStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -11,6 +12,25 @@ QString &folderRef()
 {
     static QString folder;
     return folder;
+}
+
+QString &failureRef()
+{
+    static QString failure;
+    return failure;
+}
+
+// Only the first failure is kept: the operator is told once.
+void noteFailure(const QString &file)
+{
+    if (!failureRef().isEmpty())
+        return;
+    const QFileInfo folder(QFileInfo(file).absolutePath());
+    const QString why = !folder.isDir()        ? QStringLiteral("its folder could not be made")
+                        : !folder.isWritable() ? QStringLiteral("its folder cannot be written to")
+                                               : QStringLiteral("the disk may be full");
+    failureRef() =
+        QStringLiteral("%1 could not be written: %2.").arg(QDir::toNativeSeparators(file), why);
 }
 
 QString iniPath(const QString &appName)
@@ -49,6 +69,20 @@ void SaveSetting(const QString &appName, const QString &section, const QString &
     QDir().mkpath(settingsFolder());
     QSettings settings(iniPath(appName), QSettings::IniFormat);
     settings.setValue(section + QLatin1Char('/') + key, value);
+    // QSettings keeps a value it could not write in memory and says nothing unless asked.
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        noteFailure(iniPath(appName));
+}
+
+QString settingsWriteFailure()
+{
+    return failureRef();
+}
+
+void clearSettingsWriteFailure()
+{
+    failureRef().clear();
 }
 
 } // namespace tunora

@@ -10,6 +10,7 @@
 #include "platform/shell/Shell.h"
 #include "support/DeckFixture.h"
 #include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -230,6 +231,56 @@ TEST_F(StartupTest, ExitAnsweredYesEndsTheProgram)
     EXPECT_TRUE(event.isAccepted());
     EXPECT_EQ(programEnds, 1);
     EXPECT_EQ(questions, 1);
+}
+
+TEST_F(StartupTest, SettingsThatCannotBeWrittenAreReportedOnceAtTheExit)
+{
+    frmPlayer &player = windows->player();
+    windows->player2();
+    windows->timing();
+    player.hscVolume->setValue(40);
+    {
+        // Every settings file exists with its values before the disk is full.
+        int16_t Cancel = 0;
+        tunora::setMessageBoxHandler(
+            [](const tunora::MessageRequest &) { return QMessageBox::No; });
+        player.Form_Unload(Cancel);
+    }
+    const QString ini = tunora::settingsFolder() + QStringLiteral("/") + musicApp() + ".ini";
+    const QByteArray before = tunora::test::readBytes(ini);
+    ASSERT_FALSE(before.isEmpty());
+
+    player.hscVolume->setValue(20);
+    QStringList shown;
+    tunora::setMessageBoxHandler([&](const tunora::MessageRequest &r) {
+        shown << r.text;
+        return r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+    {
+        FileSizeLimit full(0);
+        ASSERT_TRUE(full.active());
+        QCloseEvent event;
+        QApplication::sendEvent(&player, &event);
+        EXPECT_TRUE(event.isAccepted());
+    }
+    ASSERT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The settings were not saved.")));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral(".ini")));
+    EXPECT_EQ(shown[1], QStringLiteral("Exit Program ?"));
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_EQ(tunora::test::readBytes(ini), before);
+}
+
+TEST_F(StartupTest, SavedSettingsAddNoMessageToTheExit)
+{
+    QStringList shown;
+    tunora::setMessageBoxHandler([&](const tunora::MessageRequest &r) {
+        shown << r.text;
+        return QMessageBox::No;
+    });
+    int16_t Cancel = 0;
+    windows->player().Form_Unload(Cancel);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Exit Program ?")});
 }
 
 TEST_F(StartupTest, TimePriorityWindowAsksTheSameAndStoresAllThree)
