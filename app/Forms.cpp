@@ -8,6 +8,7 @@
 #include "tools/WinSeek.h"
 #include "tools/frmAbout.h"
 #include "tools/frmTunoraOptions.h"
+#include "tools/frmLive365.h"
 
 #include <cassert>
 
@@ -49,6 +50,7 @@ Forms::Forms()
 Forms::~Forms()
 {
     // Windows go in reverse order of their declaration, while forms() still answers.
+    m_live365.reset();
     m_about.reset();
     m_tunoraOptions.reset();
     m_seek.reset();
@@ -119,6 +121,11 @@ frmAbout &Forms::about()
 void Forms::unloadAbout(frmAbout *window)
 {
     unloaded(m_about, window);
+}
+
+frmLive365 &Forms::live365()
+{
+    return created(m_live365);
 }
 
 Forms &forms()

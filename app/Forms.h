@@ -12,6 +12,7 @@ class frmOptions;
 class WinSeek;
 class frmTunoraOptions;
 class frmAbout;
+class frmLive365;
 
 // Owns the single instance of every window. A window is created on first access and runs
 // its load step once; windows reach one another through forms(). Tests create a fresh
@@ -36,6 +37,7 @@ public:
     WinSeek &seek();
     frmTunoraOptions &tunoraOptions();
     frmAbout &about();
+    frmLive365 &live365();
 
     bool isPlayerLoaded() const { return m_player != nullptr; }
     bool isPlayer2Loaded() const { return m_player2 != nullptr; }
@@ -49,6 +51,7 @@ public:
     void unloadSeek(WinSeek *window);
     void unloadTunoraOptions(frmTunoraOptions *window);
     void unloadAbout(frmAbout *window);
+    bool isLive365Loaded() const { return m_live365 != nullptr; }
 
 private:
     std::unique_ptr<frmPlayer> m_player;
@@ -59,6 +62,7 @@ private:
     std::unique_ptr<WinSeek> m_seek;
     std::unique_ptr<frmTunoraOptions> m_tunoraOptions;
     std::unique_ptr<frmAbout> m_about;
+    std::unique_ptr<frmLive365> m_live365;
 };
 
 Forms &forms();

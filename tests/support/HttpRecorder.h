@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tunora::test {
+
+struct HttpRequest
+{
+    QByteArray method;
+    QByteArray target; // path and query exactly as sent
+    QByteArray head;   // request line and headers
+};
+struct HttpResponse
+{
+    QByteArray status = "200 OK";
+    QByteArray contentType = "text/html; charset=utf-8";
+    QByteArray body = "<html><body><p>OK</p></body></html>";
+    bool hold = false; // answer nothing until release()
+};
+
+// A plain HTTP server on 127.0.0.1 that records every request it gets and answers each
+// with what the test asks for. Everything any client sent is kept as raw bytes too, so a
+// test can see what crossed the wire, TLS handshakes included. It runs on the test's event
+// loop: wait for it with waitForRequests.
+class HttpRecorder
+{
+public:
+    using Request = HttpRequest;
+    using Response = HttpResponse;
+
+    HttpRecorder()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { acceptAll(); });
+    }
+
+    bool listening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.serverPort(); }
+    QString endpoint(const QString &scheme = QStringLiteral("http")) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(port());
+    }
+
+    // Decides the answer to each request; the default answers 200 with a small page.
+    std::function<Response(const Request &)> respond = [](const Request &) { return Response(); };
+
+    bool waitForRequests(size_t count, int ms = 10000)
+    {
+        return QTest::qWaitFor([&] { return requests.size() >= count; }, ms);
+    }
+
+    // Answers the held requests now (their clients may have gone meanwhile).
+    void release(const Response &response = Response())
+    {
+        for (const QPointer<QTcpSocket> &socket : std::exchange(m_held, {}))
+            if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                answer(socket, response);
+    }
+    // How many connections clients have closed before they got their answer.
+    int abandoned() const { return m_abandoned; }
+
+    std::vector<Request> requests;
+    QByteArray received;
+
+private:
+    void acceptAll()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                const QByteArray data = socket->readAll();
+                received += data;
+                *buffer += data;
+                readRequests(socket, *buffer);
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                if (!socket->property("answered").toBool())
+                    ++m_abandoned;
+                socket->deleteLater();
+            });
+        }
+    }
+
+    void readRequests(QTcpSocket *socket, QByteArray &buffer)
+    {
+        // Not HTTP (a TLS handshake): answer in plain text and hang up, as a server that
+        // speaks no TLS would.
+        if (!buffer.isEmpty() && buffer.front() == char(0x16)) {
+            socket->setProperty("answered", true);
+            socket->write("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            buffer.clear();
+            return;
+        }
+        qsizetype end;
+        while ((end = buffer.indexOf("\r\n\r\n")) >= 0) {
+            Request request;
+            request.head = buffer.left(end);
+            buffer.remove(0, end + 4);
+            const QList<QByteArray> first = request.head.split('\r').value(0).split(' ');
+            request.method = first.value(0);
+            request.target = first.value(1);
+            requests.push_back(request);
+            const Response response = respond(request);
+            if (response.hold) {
+                m_held.append(socket);
+            } else {
+                answer(socket, response);
+            }
+        }
+    }
+
+    static void answer(QTcpSocket *socket, const Response &response)
+    {
+        QByteArray head = "HTTP/1.1 " + response.status + "\r\n";
+        if (!response.contentType.isEmpty())
+            head += "Content-Type: " + response.contentType + "\r\n";
+        head += "Content-Length: " + QByteArray::number(response.body.size()) +
+                "\r\nConnection: close\r\n\r\n";
+        socket->setProperty("answered", true);
+        socket->write(head + response.body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QList<QPointer<QTcpSocket>> m_held;
+    int m_abandoned = 0;
+};
+
+} // namespace tunora::test

@@ -1,0 +1,471 @@
+#include "tools/frmLive365.h"
+#include "app/Forms.h"
+#include "platform/settingsstore/SettingsStore.h"
+#include "support/FileBytes.h"
+#include "support/HttpRecorder.h"
+#include "tools/AnswerBrowser.h"
+#include "tools/NowPlayingRequest.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using tunora::test::HttpRecorder;
+
+namespace {
+
+const QStringList kKeys = {QStringLiteral("version"), QStringLiteral("pass"),
+                           QStringLiteral("handle"),  QStringLiteral("title"),
+                           QStringLiteral("artist"),  QStringLiteral("album"),
+                           QStringLiteral("seconds"), QStringLiteral("fileName")};
+
+// The keys of a request target's query in their order, with their values decoded.
+QList<std::pair<QString, QString>> decodedQuery(const QByteArray &target)
+{
+    QList<std::pair<QString, QString>> pairs;
+    const qsizetype q = target.indexOf('?');
+    if (q < 0)
+        return pairs;
+    for (const QByteArray &pair : target.mid(q + 1).split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        pairs.append({QString::fromUtf8(pair.left(eq)),
+                      QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(eq + 1)))});
+    }
+    return pairs;
+}
+
+QStringList keysOf(const QList<std::pair<QString, QString>> &pairs)
+{
+    QStringList keys;
+    for (const auto &pair : pairs)
+        keys.append(pair.first);
+    return keys;
+}
+
+QString valueOf(const QList<std::pair<QString, QString>> &pairs, const QString &key)
+{
+    for (const auto &pair : pairs)
+        if (pair.first == key)
+            return pair.second;
+    return QStringLiteral("<missing>");
+}
+
+// Every byte of every file below a folder.
+QByteArray allFileBytes(const QString &folder)
+{
+    QByteArray bytes;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        bytes += tunora::test::readBytes(it.next());
+    return bytes;
+}
+
+TEST(NowPlayingRequestTest, EveryByteOutsideTheUnreservedOnesIsEncoded)
+{
+    struct Case
+    {
+        QString text;
+        QByteArray encoded;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Rock & Roll = #1? 100% +x"),
+         "Rock%20%26%20Roll%20%3D%20%231%3F%20100%25%20%2Bx"},
+        {QStringLiteral("AZaz09-._~"), "AZaz09-._~"},
+        {QStringLiteral("a/b\\c:d;e,f@g!h'i(j)k*l$m"),
+         "a%2Fb%5Cc%3Ad%3Be%2Cf%40g%21h%27i%28j%29k%2Al%24m"},
+        {QStringLiteral("Beyonc\u00e9 \u2013 \u65e5\u672c"),
+         "Beyonc%C3%A9%20%E2%80%93%20%E6%97%A5%E6%9C%AC"},
+        {QString::fromUtf8("\xf0\x9f\x8e\xb5"), "%F0%9F%8E%B5"},
+        {QStringLiteral("line\r\nend\t\x01"), "line%0D%0Aend%09%01"},
+        {QString(), ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(tunora::percentEncodeQueryValue(c.text), c.encoded) << c.text.toStdString();
+        EXPECT_EQ(QString::fromUtf8(QByteArray::fromPercentEncoding(c.encoded)), c.text);
+    }
+}
+
+TEST(NowPlayingRequestTest, QueryHasTheEightKeysInTheirOrder)
+{
+    tunora::NowPlayingFields fields;
+    fields.pass = QStringLiteral("p&ss=1");
+    fields.handle = QStringLiteral("station");
+    fields.title = QStringLiteral("T?");
+    fields.artist = QStringLiteral("A+B");
+    fields.album = QStringLiteral("#");
+    fields.seconds = QStringLiteral("270");
+    fields.fileName = QStringLiteral("a b.mp3");
+    EXPECT_EQ(tunora::nowPlayingQuery(fields),
+              "version=2&pass=p%26ss%3D1&handle=station&title=T%3F&artist=A%2BB&album=%23"
+              "&seconds=270&fileName=a%20b.mp3");
+    const QUrl endpoint = *tunora::parseEndpoint(QStringLiteral("https://live.example:8443"));
+    EXPECT_EQ(tunora::nowPlayingUrl(endpoint, fields).toEncoded(),
+              "https://live.example:8443/cgi-bin/add_song.cgi?version=2&pass=p%26ss%3D1"
+              "&handle=station&title=T%3F&artist=A%2BB&album=%23&seconds=270"
+              "&fileName=a%20b.mp3");
+}
+
+TEST(NowPlayingRequestTest, EndpointSettingChoosesSchemeHostAndPortOnly)
+{
+    struct Case
+    {
+        QString setting;
+        QString expected; // empty: refused
+    };
+    const Case cases[] = {
+        {QStringLiteral("https://www.live365.example"),
+         QStringLiteral("https://www.live365.example")},
+        {QStringLiteral(" https://Live.Example/ "), QStringLiteral("https://live.example")},
+        {QStringLiteral("live.example"), QStringLiteral("https://live.example")},
+        {QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.1:8080")},
+        {QStringLiteral("ftp://live.example"), QString()},
+        {QStringLiteral("file:///etc/passwd"), QString()},
+        {QStringLiteral("https://user:pw@live.example"), QString()},
+        {QStringLiteral("https://live.example/other/path"), QString()},
+        {QStringLiteral("https://live.example?pass=x"), QString()},
+        {QStringLiteral("https://live.example#x"), QString()},
+        {QStringLiteral("javascript:alert(1)"), QString()},
+        {QStringLiteral("https://live example"), QString()},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QUrl> endpoint = tunora::parseEndpoint(c.setting);
+        EXPECT_EQ(endpoint ? endpoint->toString() : QString(), c.expected)
+            << c.setting.toStdString();
+    }
+}
+
+// The window with its service address pointing at a recorder on this machine.
+class frmLive365Test : public ::testing::Test
+{
+protected:
+    frmLive365Test()
+    {
+        tunora::setSettingsFolder(dir.path());
+        setEndpoint(server->endpoint());
+    }
+    ~frmLive365Test() override
+    {
+        windows.reset();
+        tunora::setSettingsFolder(QString());
+    }
+    void setEndpoint(const QString &value)
+    {
+        tunora::SaveSetting(QStringLiteral("Tunora Broadcast"), QStringLiteral("Live365"),
+                            QStringLiteral("Endpoint"), value);
+    }
+    frmLive365 &window() { return windows->live365(); }
+
+    // Fills the boxes as a song load does and presses Send.
+    void sendSong(const QString &title)
+    {
+        frmLive365 &w = window();
+        w.txtTitle->setText(title);
+        w.txtArtist->setText(QStringLiteral("Artist"));
+        w.txtAlbum->setText(QStringLiteral("Album"));
+        w.txtSeconds->setText(QStringLiteral("270"));
+        w.txtFilename->setText(QStringLiteral("song.mp3"));
+        w.cmdSendId3Tags_Click();
+    }
+    void switchOn()
+    {
+        frmLive365 &w = window();
+        w.show();
+        QTest::mouseClick(w.chkSend, Qt::LeftButton, {}, QPoint(8, w.chkSend->height() / 2));
+        ASSERT_TRUE(w.chkSend->isChecked());
+    }
+    bool waitUntilIdle()
+    {
+        return QTest::qWaitFor([&] { return !window().isSending(); }, 10000);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<HttpRecorder> server = std::make_unique<HttpRecorder>();
+    std::unique_ptr<Forms> windows = std::make_unique<Forms>();
+};
+
+TEST_F(frmLive365Test, SwitchOffSendsNothingAndEverySendWithItOnIsOneGet)
+{
+    ASSERT_TRUE(server->listening());
+    frmLive365 &w = window();
+    w.txtUserName->setText(QStringLiteral("station"));
+    w.txtPassword->setText(QStringLiteral("s3cret pw"));
+
+    sendSong(QStringLiteral("Off"));
+    EXPECT_FALSE(w.isSending());
+
+    switchOn();
+    sendSong(QStringLiteral("Rock & Roll = #1? 100% +x"));
+    ASSERT_TRUE(server->waitForRequests(1));
+    ASSERT_TRUE(waitUntilIdle());
+    sendSong(QStringLiteral("Second"));
+    ASSERT_TRUE(server->waitForRequests(2));
+
+    // Were the press with the switch off sent, it would have arrived first.
+    ASSERT_EQ(server->requests.size(), 2u);
+    const HttpRecorder::Request &first = server->requests.front();
+    EXPECT_EQ(first.method, "GET");
+    EXPECT_EQ(first.target, "/cgi-bin/add_song.cgi?version=2&pass=s3cret%20pw&handle=station"
+                            "&title=Rock%20%26%20Roll%20%3D%20%231%3F%20100%25%20%2Bx"
+                            "&artist=Artist&album=Album&seconds=270&fileName=song.mp3");
+    const auto pairs = decodedQuery(first.target);
+    EXPECT_EQ(keysOf(pairs), kKeys);
+    EXPECT_EQ(valueOf(pairs, QStringLiteral("title")), QStringLiteral("Rock & Roll = #1? 100% +x"));
+    EXPECT_EQ(valueOf(decodedQuery(server->requests.back().target), QStringLiteral("title")),
+              QStringLiteral("Second"));
+
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(w.WebBrowser1->toPlainText(), QStringLiteral("OK"));
+}
+
+TEST_F(frmLive365Test, SwitchShowsItsTwoStates)
+{
+    frmLive365 &w = window();
+    struct State
+    {
+        bool checked;
+        const char *caption;
+        QColor background;
+        bool sendEnabled;
+    };
+    const State off{false, "Disabled", QColor(0x00, 0x80, 0x00), false};
+    const State on{true, "Enabled", QColor(0x00, 0xFF, 0x00), true};
+    auto expectState = [&](const State &s) {
+        EXPECT_EQ(w.chkSend->isChecked(), s.checked);
+        EXPECT_EQ(w.chkSend->text(), QLatin1String(s.caption));
+        EXPECT_EQ(w.chkSend->palette().color(w.chkSend->backgroundRole()), s.background);
+        EXPECT_EQ(w.cmdSendId3Tags->isEnabled(), s.sendEnabled);
+    };
+    expectState(off);
+    w.show();
+    w.chkSend->setFocus();
+    QTest::keyClick(w.chkSend, Qt::Key_Space);
+    expectState(on);
+    QTest::keyClick(w.chkSend, Qt::Key_Space);
+    expectState(off);
+    w.chkSend->setChecked(true);
+    expectState(on);
+}
+
+TEST_F(frmLive365Test, PasswordBoxStartsEmptyAndEchoesStars)
+{
+    frmLive365 &w = window();
+    EXPECT_TRUE(w.txtPassword->text().isEmpty());
+    EXPECT_EQ(w.txtPassword->placeholderText().size(), 15);
+    w.show();
+    w.txtPassword->setFocus();
+    QTest::keyClicks(w.txtPassword, QStringLiteral("pw9"));
+    EXPECT_EQ(w.txtPassword->text(), QStringLiteral("pw9"));
+    EXPECT_EQ(w.txtPassword->displayText(), QStringLiteral("***"));
+
+    // The design hint is never sent as the password.
+    w.txtPassword->clear();
+    switchOn();
+    sendSong(QStringLiteral("t"));
+    ASSERT_TRUE(server->waitForRequests(1));
+    EXPECT_EQ(valueOf(decodedQuery(server->requests.front().target), QStringLiteral("pass")),
+              QString());
+}
+
+TEST_F(frmLive365Test, FailuresShowHostAndStatusButNeverThePassword)
+{
+    const QString password = QStringLiteral("Pa55-w0rd");
+    struct Case
+    {
+        const char *name;
+        HttpRecorder::Response response;
+        QString expected;
+    };
+    HttpRecorder::Response refused;
+    refused.status = "403 Forbidden";
+    refused.body.clear();
+    HttpRecorder::Response missing;
+    missing.status = "404 Not Found";
+    missing.body.clear();
+    const Case cases[] = {
+        {"403", refused, QStringLiteral("127.0.0.1 answered with status 403.")},
+        {"404", missing, QStringLiteral("127.0.0.1 answered with status 404.")},
+    };
+    frmLive365 &w = window();
+    w.txtPassword->setText(password);
+    switchOn();
+    size_t sent = 0;
+    for (const Case &c : cases) {
+        server->respond = [&](const HttpRecorder::Request &) { return c.response; };
+        sendSong(QStringLiteral("x"));
+        ASSERT_TRUE(server->waitForRequests(++sent));
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(w.WebBrowser1->toPlainText(), c.expected) << c.name;
+    }
+
+    // Nobody listening any more.
+    const quint16 port = server->port();
+    windows.reset();
+    server.reset();
+    setEndpoint(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    windows = std::make_unique<Forms>();
+    window().txtPassword->setText(password);
+    switchOn();
+    sendSong(QStringLiteral("x"));
+    ASSERT_TRUE(waitUntilIdle());
+    const QString shown = window().WebBrowser1->toPlainText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("No answer from 127.0.0.1")))
+        << shown.toStdString();
+    for (const QString &secret : {password, QStringLiteral("pass="), QStringLiteral("add_song")})
+        EXPECT_FALSE(shown.contains(secret)) << shown.toStdString();
+
+    windows.reset();
+    EXPECT_FALSE(allFileBytes(dir.path()).contains(password.toUtf8()));
+}
+
+TEST_F(frmLive365Test, HttpsToAServerWithoutTlsNeverSendsThePasswordInTheClear)
+{
+    const QString password = QStringLiteral("Pa55-w0rd");
+    setEndpoint(server->endpoint(QStringLiteral("https")));
+    frmLive365 &w = window();
+    EXPECT_FALSE(w.lblUnencrypted->isVisibleTo(&w));
+    w.txtPassword->setText(password);
+    switchOn();
+    sendSong(QStringLiteral("x"));
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(server->requests.empty());
+    EXPECT_FALSE(server->received.contains(password.toUtf8()));
+    EXPECT_FALSE(server->received.contains("add_song"));
+    const QString shown = w.WebBrowser1->toPlainText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("No answer from 127.0.0.1")))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(password));
+}
+
+TEST_F(frmLive365Test, AddressIsHttpsUnlessTheOperatorSetsPlainHttp)
+{
+    {
+        frmLive365 &w = window();
+        ASSERT_TRUE(w.endpoint());
+        EXPECT_EQ(w.endpoint()->scheme(), QStringLiteral("http"));
+        EXPECT_TRUE(w.lblUnencrypted->isVisibleTo(&w));
+        EXPECT_TRUE(w.lblUnencrypted->text().contains(QStringLiteral("unencrypted")));
+        EXPECT_GT(w.height(), w.lblUnencrypted->y());
+    }
+    windows.reset();
+    tunora::setSettingsFolder(dir.filePath(QStringLiteral("empty")));
+    windows = std::make_unique<Forms>();
+    frmLive365 &w = window();
+    ASSERT_TRUE(w.endpoint());
+    EXPECT_EQ(w.endpoint()->scheme(), QStringLiteral("https"));
+    EXPECT_FALSE(w.lblUnencrypted->isVisibleTo(&w));
+    EXPECT_LE(w.height(), w.lblUnencrypted->y());
+}
+
+TEST_F(frmLive365Test, UnusableAddressSendsNothingAndTheNextSongTriesAgain)
+{
+    setEndpoint(QStringLiteral("https://user:pw@live.example/x"));
+    frmLive365 &w = window();
+    switchOn();
+    sendSong(QStringLiteral("x"));
+    EXPECT_FALSE(w.isSending());
+    EXPECT_TRUE(w.WebBrowser1->toPlainText().contains(QStringLiteral("nothing was sent")));
+}
+
+TEST_F(frmLive365Test, ANewSongReplacesARequestStillOnItsWay)
+{
+    int answered = 0;
+    server->respond = [&](const HttpRecorder::Request &request) {
+        HttpRecorder::Response response;
+        response.hold = answered++ == 0;
+        response.contentType = "text/plain";
+        response.body = "answer for " + decodedQuery(request.target).value(3).second.toUtf8();
+        return response;
+    };
+    frmLive365 &w = window();
+    switchOn();
+    sendSong(QStringLiteral("one"));
+    ASSERT_TRUE(server->waitForRequests(1));
+    EXPECT_TRUE(w.isSending());
+    sendSong(QStringLiteral("two"));
+    ASSERT_TRUE(server->waitForRequests(2));
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(w.WebBrowser1->toPlainText(), QStringLiteral("answer for two"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->abandoned() == 1; }, 10000));
+
+    // A late answer to the first song changes nothing.
+    server->release();
+    QTest::qWait(50);
+    EXPECT_EQ(w.WebBrowser1->toPlainText(), QStringLiteral("answer for two"));
+}
+
+TEST_F(frmLive365Test, ClosingHidesTheWindowAndKeepsEverything)
+{
+    frmLive365 &w = window();
+    switchOn();
+    w.txtPassword->setText(QStringLiteral("pw"));
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isHidden());
+    EXPECT_TRUE(windows->isLive365Loaded());
+    EXPECT_TRUE(w.chkSend->isChecked());
+    EXPECT_EQ(w.txtPassword->text(), QStringLiteral("pw"));
+    int16_t Cancel = 0;
+    w.Form_Unload(Cancel);
+    EXPECT_EQ(Cancel, 1);
+
+    sendSong(QStringLiteral("hidden"));
+    ASSERT_TRUE(server->waitForRequests(1));
+}
+
+TEST_F(frmLive365Test, AnswerPageFetchesNothingItNames)
+{
+    const QString imagePath = dir.filePath(QStringLiteral("local.png"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(imagePath));
+    const QUrl local = QUrl::fromLocalFile(imagePath);
+    const QUrl remote(server->endpoint() + QStringLiteral("/img.png"));
+    server->respond = [&](const HttpRecorder::Request &) {
+        HttpRecorder::Response response;
+        response.body = "<html><head><link rel=stylesheet href=\"" + remote.toEncoded() +
+                        "\"><script>document.write('ran')</script></head><body>"
+                        "<img src=\"" +
+                        local.toEncoded() + "\"><img src=\"" + remote.toEncoded() +
+                        "\"><a href=\"file:///etc/passwd\">Song added</a></body></html>";
+        return response;
+    };
+    frmLive365 &w = window();
+    switchOn();
+    sendSong(QStringLiteral("x"));
+    ASSERT_TRUE(server->waitForRequests(1));
+    ASSERT_TRUE(waitUntilIdle());
+    QTest::qWait(50);
+    EXPECT_TRUE(w.WebBrowser1->toPlainText().contains(QStringLiteral("Song added")));
+    EXPECT_FALSE(w.WebBrowser1->toPlainText().contains(QStringLiteral("ran")));
+    EXPECT_TRUE(w.WebBrowser1->document()->resource(QTextDocument::ImageResource, local).isNull());
+    EXPECT_EQ(server->requests.size(), 1u);
+    EXPECT_TRUE(w.WebBrowser1->source().isEmpty());
+}
+
+TEST_F(frmLive365Test, AnOversizedAnswerIsCutOff)
+{
+    server->respond = [](const HttpRecorder::Request &) {
+        HttpRecorder::Response response;
+        response.contentType = "text/plain";
+        response.body = QByteArray(3 * 1024 * 1024, 'a');
+        return response;
+    };
+    frmLive365 &w = window();
+    switchOn();
+    sendSong(QStringLiteral("x"));
+    ASSERT_TRUE(server->waitForRequests(1));
+    ASSERT_TRUE(waitUntilIdle());
+    const qsizetype shown = w.WebBrowser1->toPlainText().size();
+    EXPECT_GT(shown, 0);
+    EXPECT_LE(shown, 8 * 1024);
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+#include "tools/frmLive365.h"
+
+#include "decks/Twips.h"
+#include "platform/settingsstore/SettingsStore.h"
+#include "timing/ProgramExit.h"
+#include "tools/AnswerBrowser.h"
+#include "tools/NowPlayingRequest.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QStringDecoder>
+
+using tunora::twipsRect;
+
+namespace {
+
+constexpr int kInnerWidth = 4155;
+constexpr int kInnerHeight = 3735;
+constexpr int kWarningHeight = 255;
+// Far more than the service's answer page. A peer that sends more is cut off there: laying
+// out a long unbroken line in the small answer area takes time that grows with its square,
+// and the decks' timers wait meanwhile.
+constexpr qsizetype kMaxAnswerBytes = 8 * 1024;
+
+// Colours are written as 0x00BBGGRR.
+QColor bgr(uint32_t value)
+{
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+void colour(QWidget *widget, uint32_t background, const QColor &text = Qt::black)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, bgr(background));
+    palette.setColor(QPalette::WindowText, text);
+    widget->setPalette(palette);
+    widget->setBackgroundRole(QPalette::Window);
+    widget->setAutoFillBackground(true);
+}
+
+QLineEdit *textBox(QWidget *parent, const QString &text, int left, int top, int width)
+{
+    auto *box = new QLineEdit(text, parent);
+    box->setGeometry(twipsRect(left, top, width, 285));
+    return box;
+}
+
+QString decodedAnswer(const QByteArray &body, const QString &contentType, bool html)
+{
+    QByteArray charset;
+    const qsizetype at = contentType.indexOf(QStringLiteral("charset="), 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        charset = contentType.mid(at + 8).section(QLatin1Char(';'), 0, 0).trimmed().toLatin1();
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    if (html) {
+        if (const auto encoding = QStringConverter::encodingForHtml(body))
+            return QStringDecoder(*encoding).decode(body);
+    }
+    return QString::fromUtf8(body);
+}
+
+} // namespace
+
+frmLive365::frmLive365(QWidget *parent) : QWidget(parent, Qt::Tool)
+{
+    // A fixed frame with a close button only; as a tool window it stays out of the taskbar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("id3Tag Live365"));
+    colour(this, 0x404040, Qt::white);
+
+    Label1 = new QLabel(QStringLiteral("Send your PlayingNow information to Live365"), this);
+    Label1->setGeometry(twipsRect(0, 0, 4215, 255));
+    Label1->setAlignment(Qt::AlignCenter);
+
+    struct LabelDesign
+    {
+        const char *text;
+        int left, top, width, height;
+    };
+    static const LabelDesign labels[8] = {
+        {"Live365 Username", 240, 360, 1815, 255},
+        {"Live365 Password", 2160, 360, 1815, 255},
+        {"Title", 120, 1080, 855, 255},
+        {"Artist", 120, 1440, 855, 255},
+        {"Album", 120, 1800, 855, 255},
+        {"Duration in seconds", 120, 2520, 1815, 255},
+        {"Filename", 120, 2160, 855, 255},
+        {"Response from Live 365 server", 0, 2880, 1215, 735},
+    };
+    for (size_t i = 0; i < Label2.size(); ++i) {
+        const LabelDesign &d = labels[i];
+        Label2[i] = new QLabel(QString::fromLatin1(d.text), this);
+        Label2[i]->setGeometry(twipsRect(d.left, d.top, d.width, d.height));
+        Label2[i]->setWordWrap(true);
+        Label2[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    txtUserName = textBox(this, QStringLiteral("Live365UserName"), 240, 600, 1815);
+    // The password is typed anew every run: the box starts empty and its design text is
+    // only a hint.
+    txtPassword = textBox(this, QString(), 2160, 600, 1815);
+    txtPassword->setPlaceholderText(QStringLiteral("Live365Password"));
+    txtPassword->setEchoMode(QLineEdit::Password);
+    txtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    txtTitle = textBox(this, QStringLiteral("Title"), 960, 1080, 3015);
+    txtArtist = textBox(this, QStringLiteral("Artist"), 960, 1440, 3015);
+    txtAlbum = textBox(this, QStringLiteral("Album"), 960, 1800, 3015);
+    txtFilename = textBox(this, QStringLiteral("filename"), 960, 2160, 3015);
+    txtSeconds = textBox(this, QStringLiteral("60"), 1920, 2520, 855);
+
+    QFont bold = font();
+    bold.setBold(true);
+    chkSend = new QCheckBox(QStringLiteral("Disabled"), this);
+    chkSend->setGeometry(twipsRect(2880, 2520, 1095, 495));
+    chkSend->setFont(bold);
+    chkSend->setToolTip(QStringLiteral("Enable sending while you broadcast on Live365"));
+    colour(chkSend, 0x008000);
+
+    WebBrowser1 = new AnswerBrowser(this);
+    WebBrowser1->setGeometry(twipsRect(1320, 2880, 1455, 735));
+
+    cmdSendId3Tags = new QPushButton(QStringLiteral("Send"), this);
+    cmdSendId3Tags->setGeometry(twipsRect(2880, 3120, 1095, 525));
+    cmdSendId3Tags->setFont(bold);
+    cmdSendId3Tags->setEnabled(false);
+    cmdSendId3Tags->setStyleSheet(QStringLiteral("QPushButton { background-color: #808080; }"));
+
+    m_endpoint = tunora::parseEndpoint(tunora::GetSetting(
+        QStringLiteral("Tunora Broadcast"), QStringLiteral("Live365"), QStringLiteral("Endpoint"),
+        QStringLiteral("https://www.live365.example")));
+    const bool plain = m_endpoint && m_endpoint->scheme() == u"http";
+    lblUnencrypted =
+        new QLabel(QStringLiteral("Plain http: the password travels unencrypted"), this);
+    lblUnencrypted->setGeometry(twipsRect(0, kInnerHeight, kInnerWidth, kWarningHeight));
+    lblUnencrypted->setAlignment(Qt::AlignCenter);
+    colour(lblUnencrypted, 0x0000C0, Qt::white);
+    lblUnencrypted->setVisible(plain);
+    setFixedSize(twipsRect(0, 0, kInnerWidth, kInnerHeight + (plain ? kWarningHeight : 0)).size());
+
+    m_network = new QNetworkAccessManager(this);
+    // Never from https down to http; certificate errors are never ignored.
+    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    connect(chkSend, &QCheckBox::toggled, this, [this] { chkSend_Click(); });
+    connect(cmdSendId3Tags, &QPushButton::clicked, this, [this] { cmdSendId3Tags_Click(); });
+}
+
+frmLive365::~frmLive365()
+{
+    dropPending();
+}
+
+void frmLive365::chkSend_Click()
+{
+    const bool on = chkSend->isChecked();
+    chkSend->setText(on ? QStringLiteral("Enabled") : QStringLiteral("Disabled"));
+    cmdSendId3Tags->setEnabled(on);
+    colour(chkSend, on ? 0x00FF00 : 0x008000);
+}
+
+void frmLive365::cmdSendId3Tags_Click()
+{
+    if (!chkSend->isChecked())
+        return;
+    // A new song replaces a request still on its way.
+    dropPending();
+    if (!m_endpoint) {
+        showFailure(QStringLiteral("The Live365 address in the settings is not usable; "
+                                   "nothing was sent."));
+        return;
+    }
+    tunora::NowPlayingFields fields;
+    fields.pass = txtPassword->text();
+    fields.handle = txtUserName->text();
+    fields.title = txtTitle->text();
+    fields.artist = txtArtist->text();
+    fields.album = txtAlbum->text();
+    fields.seconds = txtSeconds->text();
+    fields.fileName = txtFilename->text();
+
+    QNetworkRequest request(tunora::nowPlayingUrl(*m_endpoint, fields));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    // The address holds the password: nothing of it goes into a cache.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+
+    m_answer.clear();
+    m_answerCut = false;
+    QNetworkReply *reply = m_network->get(request);
+    m_pending = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply != m_pending)
+            return;
+        m_answer += reply->read(kMaxAnswerBytes - m_answer.size());
+        if (m_answer.size() >= kMaxAnswerBytes && !m_answerCut) {
+            m_answerCut = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { answerArrived(reply); });
+}
+
+void frmLive365::dropPending()
+{
+    if (QNetworkReply *reply = m_pending) {
+        m_pending = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void frmLive365::answerArrived(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (reply != m_pending)
+        return;
+    m_pending = nullptr;
+    if (!m_answerCut)
+        m_answer += reply->read(kMaxAnswerBytes - m_answer.size());
+
+    // Only the host and the status are ever shown: the address carries the password.
+    const QString host = m_endpoint ? m_endpoint->host() : QString();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (m_answer.isEmpty() && reply->error() != QNetworkReply::NoError) {
+        if (status > 0) {
+            showFailure(QStringLiteral("%1 answered with status %2.").arg(host).arg(status));
+        } else {
+            const char *name =
+                QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
+            showFailure(QStringLiteral("No answer from %1 (%2).")
+                            .arg(host, QString::fromLatin1(name ? name : "error")));
+        }
+        return;
+    }
+    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    const bool html = contentType.contains(QStringLiteral("html"), Qt::CaseInsensitive);
+    const QString text = decodedAnswer(m_answer, contentType, html);
+    if (html)
+        WebBrowser1->setHtml(text);
+    else
+        WebBrowser1->setPlainText(text);
+    m_answer.clear();
+}
+
+void frmLive365::showFailure(const QString &text)
+{
+    WebBrowser1->setPlainText(text);
+}
+
+void frmLive365::Form_Unload(int16_t &Cancel)
+{
+    Cancel = 1;
+    hide();
+}
+
+void frmLive365::closeEvent(QCloseEvent *event)
+{
+    if (ProgramExit::ending()) {
+        event->accept();
+        return;
+    }
+    int16_t Cancel = 0;
+    Form_Unload(Cancel);
+    event->setAccepted(Cancel == 0);
+}
