@@ -8,6 +8,7 @@
 #include "decks/frmPlayer2.h"
 #include "platform/shell/Twips.h"
 #include "platform/shell/WindowPlacement.h"
+#include "services/RegisterFileTypes.h"
 #include "services/cVolume.h"
 #include "timing/frmTiming.h"
 
@@ -97,6 +98,11 @@ void frmPlayer2::createStartupControls()
 }
 
 // The steps of both windows' start-ups that come after their settings.
+void DeckWindow::SetFileAssociations()
+{
+    RegisterFileTypes();
+}
+
 void DeckWindow::finishLoad()
 {
     if (strLogPath.isEmpty())

@@ -383,6 +383,8 @@ protected:
 private:
     // The options toggle's connection; run once by the constructor.
     void connectLayoutHandlers();
+    // Registers MP3 files and M3U playlists with the desktop; no command runs it.
+    void SetFileAssociations();
 
     // Total length of the list
 public:

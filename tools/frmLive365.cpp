@@ -1,8 +1,8 @@
 #include "tools/frmLive365.h"
 
-#include "decks/Twips.h"
+#include "app/ProgramExit.h"
 #include "platform/settingsstore/SettingsStore.h"
-#include "timing/ProgramExit.h"
+#include "platform/shell/Twips.h"
 #include "tools/AnswerBrowser.h"
 #include "tools/NowPlayingRequest.h"
 

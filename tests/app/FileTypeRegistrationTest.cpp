@@ -1,4 +1,4 @@
-#include "decks/Program.h"
+#include "app/Program.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "services/RegisterFileTypes.h"
