@@ -1,10 +1,14 @@
 #include "decks/frmPlayer.h"
 
 #include "app/Forms.h"
+#include "decks/WrappingPushButton.h"
 #include "decks/frmPlayer2.h"
+#include "platform/shell/Twips.h"
+#include "tools/frmLive365.h"
 
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTreeWidget>
 
 namespace {
@@ -29,6 +33,19 @@ DeckDesign musicDesign()
 frmPlayer::frmPlayer(QWidget *parent) : DeckWindow(musicDesign(), parent)
 {
     createStartupControls();
+    cmdLive365id3 = new WrappingPushButton(QStringLiteral("PlayingNow Live365"), Picture1);
+    cmdLive365id3->setGeometry(tunora::twipsRect(1320, 3600, 1125, 480));
+    cmdLive365id3->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: #8080ff; color: black; }"));
+    connect(cmdLive365id3, &QPushButton::clicked, this, [this] { cmdLive365id3_Click(); });
+}
+
+void frmPlayer::cmdLive365id3_Click()
+{
+    frmLive365 &window = forms().live365();
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 QString frmPlayer::NowPlayingFileName(const QString &path)
@@ -46,8 +63,20 @@ void frmPlayer::listRanOut()
     ItemPlaying = 0;
 }
 
-// The now-playing window does not exist yet, so the song's details have nowhere to go.
-void frmPlayer::nowPlayingHandOff(QTreeWidgetItem *, double) {}
+void frmPlayer::nowPlayingHandOff(QTreeWidgetItem *item, double length)
+{
+    // The first song load loads the window, hidden.
+    frmLive365 &live = forms().live365();
+    if (item) {
+        live.txtTitle->setText(item->text(ColTitle));
+        live.txtArtist->setText(item->text(ColArtist));
+        live.txtAlbum->setText(item->text(ColCd));
+    }
+    live.txtSeconds->setText(QString::number(static_cast<int64_t>(length)));
+    if (item)
+        live.txtFilename->setText(NowPlayingFileName(item->text(ColLocation)));
+    live.cmdSendId3Tags_Click();
+}
 
 void frmPlayer::cueSongToResume()
 {

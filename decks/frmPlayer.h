@@ -24,6 +24,10 @@ public:
     // row after ItemPlaying, or row 1. The song is logged when it resumes.
     void cueSongToResume();
 
+    // "PlayingNow Live365": shows the now-playing window.
+    QPushButton *cmdLive365id3 = nullptr;
+    void cmdLive365id3_Click();
+
 protected:
     void resumeCurrentDeck() override;
     int16_t timeLeftLead() const override { return TransitionLead; }
