@@ -1,0 +1,377 @@
+// A day on air, compressed: the whole program (music window, time-priority window, timing
+// window) on the real GStreamer graph. The music window plays a list of 3-second files with a
+// 1-second cut; once each song is heard the operator drags its position slider to its change
+// point, so songs hand over as fast as the graph opens them. The timing window reads a timing
+// file with a "Music" event at every full minute and an "Ads" event at every half minute, on a
+// clock that runs one second every `--second` ms; now and then the ads list is empty. Every
+// graph is watched: any stretch longer than the music's transition time in which no deck is
+// heard (running, not at its end, fader above the bottom) is counted and printed with the
+// events that led to it.
+//
+// Prints resident memory, threads and open descriptors at the start and every 1,000
+// hand-overs, and the growth after the first 1,000.
+//
+//   soak_day [--handovers N] [--inserts N] [--second MS]   (defaults 10000, 200, 110)
+#include "app/Forms.h"
+#include "bench/BenchSupport.h"
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+#include "platform/mediagraph/GstMediaGraph.h"
+#include "platform/settingsstore/SettingsStore.h"
+#include "timing/TimeFormat.h"
+#include "timing/TimingFile.h"
+#include "timing/frmTiming.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <set>
+
+namespace {
+
+using tunora::bench::ProcessUsage;
+using tunora::bench::processUsage;
+
+QElapsedTimer runClock;
+
+// What happened lately, to show what led to a silent stretch.
+std::deque<QString> recent;
+void note(const QString &what)
+{
+    recent.push_back(QStringLiteral("%1 ms  %2").arg(runClock.elapsed(), 8).arg(what));
+    if (recent.size() > 60)
+        recent.pop_front();
+}
+
+// A GStreamer graph that remembers whether it is running and at what volume, so the soak
+// can tell whether anything is heard.
+class WatchedGraph : public tunora::MediaGraph
+{
+public:
+    static inline std::set<WatchedGraph *> all;
+
+    WatchedGraph() : m_graph(std::make_unique<tunora::GstMediaGraph>()) { all.insert(this); }
+    ~WatchedGraph() override { all.erase(this); }
+
+    // The graph as the soak sees it, for the report of a silent stretch.
+    QString describe()
+    {
+        const std::optional<double> at = m_graph->position();
+        return QStringLiteral("%1: %2, volume %3, position %4 of %5")
+            .arg(m_name, m_running ? QStringLiteral("running") : QStringLiteral("halted"))
+            .arg(m_volume)
+            .arg(at ? QString::number(*at, 'f', 3) : QStringLiteral("unknown"))
+            .arg(m_graph->duration().value_or(-1), 0, 'f', 3);
+    }
+
+    bool heard()
+    {
+        if (!m_running || m_volume <= -DeckWindow::FaderMax * DeckWindow::FaderMax)
+            return false;
+        const std::optional<double> at = m_graph->position();
+        const std::optional<double> length = m_graph->duration();
+        return at && length && *at < *length - 0.02;
+    }
+
+    bool renderFile(const QString &path) override
+    {
+        m_running = false;
+        m_name = path.section(u'/', -1);
+        return m_graph->renderFile(path);
+    }
+    bool run() override
+    {
+        const bool ok = m_graph->run();
+        m_running = ok;
+        return ok;
+    }
+    bool pause() override
+    {
+        m_running = false;
+        return m_graph->pause();
+    }
+    bool stop() override
+    {
+        m_running = false;
+        return m_graph->stop();
+    }
+    std::optional<double> duration() override { return m_graph->duration(); }
+    std::optional<double> position() override { return m_graph->position(); }
+    bool setPosition(double seconds) override { return m_graph->setPosition(seconds); }
+    std::optional<double> rate() override { return m_graph->rate(); }
+    bool setRate(double rate) override { return m_graph->setRate(rate); }
+    std::optional<int32_t> volume() override { return m_graph->volume(); }
+    bool setVolume(int32_t hundredthsDb) override
+    {
+        m_volume = hundredthsDb;
+        return m_graph->setVolume(hundredthsDb);
+    }
+    std::optional<int32_t> balance() override { return m_graph->balance(); }
+    bool setBalance(int32_t hundredthsDb) override { return m_graph->setBalance(hundredthsDb); }
+    QStringList outputNames() override { return m_graph->outputNames(); }
+
+private:
+    std::unique_ptr<tunora::GstMediaGraph> m_graph;
+    bool m_running = false;
+    int32_t m_volume = 0;
+    QString m_name;
+};
+
+bool anyDeckHeard()
+{
+    for (WatchedGraph *graph : WatchedGraph::all)
+        if (graph->heard())
+            return true;
+    return false;
+}
+
+void noteGraphs()
+{
+    for (WatchedGraph *graph : WatchedGraph::all)
+        note(QStringLiteral("  graph %1").arg(graph->describe()));
+}
+
+bool writeList(const QString &path, const QStringList &files)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString &name : files)
+        file.write(name.toUtf8() + "\r\n");
+    return file.error() == QFile::NoError;
+}
+
+void print(const char *when, long handovers, long inserts, long silent, const ProcessUsage &u)
+{
+    std::printf("%-10s hand-overs %6ld  inserts %4ld  silent %3ld  RSS %8ld kB  threads %3ld  "
+                "open fds %4ld  %6.0f s\n",
+                when, handovers, inserts, silent, u.rssKb, u.threads, u.fds,
+                runClock.elapsed() / 1000.0);
+    std::fflush(stdout);
+}
+
+long option(int argc, char **argv, const char *name, long fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return std::atol(argv[i + 1]);
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    tunora::bench::useHeadlessDefaults();
+    QApplication app(argc, argv);
+    const long targetHandovers = option(argc, argv, "--handovers", 10000);
+    const long targetInserts = option(argc, argv, "--inserts", 200);
+    const long secondMs = option(argc, argv, "--second", 110);
+    const long warmUp = std::min<long>(1000, targetHandovers / 2);
+
+    QTemporaryDir dir;
+    tunora::setSettingsFolder(dir.filePath(QStringLiteral("settings")));
+    tunora::installGstMediaGraph();
+    tunora::setMediaGraphFactory([] { return std::make_unique<WatchedGraph>(); });
+
+    // Two music lists, two ads lists and an empty one, and a day of events.
+    QStringList music[2];
+    for (int i = 0; i < 8; ++i) {
+        const QString path = dir.filePath(QStringLiteral("music%1.wav").arg(i));
+        if (!tunora::test::writeSineWav(path, 3.0, 44100, 2, 220.0 + 40.0 * i))
+            return 1;
+        music[i % 2].append(path);
+    }
+    // Longer than the transition, so that each plays until its change point.
+    const QString ad1 = dir.filePath(QStringLiteral("ad1.wav"));
+    const QString ad2 = dir.filePath(QStringLiteral("ad2.wav"));
+    if (!tunora::test::writeSineWav(ad1, 2.0, 44100, 2, 880.0) ||
+        !tunora::test::writeSineWav(ad2, 3.0, 44100, 2, 990.0))
+        return 1;
+    const QString musicList[2] = {dir.filePath(QStringLiteral("musicA.m3u")),
+                                  dir.filePath(QStringLiteral("musicB.m3u"))};
+    const QString adsList[3] = {dir.filePath(QStringLiteral("ads1.m3u")),
+                                dir.filePath(QStringLiteral("ads2.m3u")),
+                                dir.filePath(QStringLiteral("empty.m3u"))};
+    if (!writeList(musicList[0], music[0]) || !writeList(musicList[1], music[1]) ||
+        !writeList(adsList[0], {ad1}) || !writeList(adsList[1], {ad1, ad2}) ||
+        !writeList(adsList[2], {}))
+        return 1;
+    QList<TimingEvent> events;
+    for (int minute = 0; minute < 24 * 60; ++minute) {
+        const QTime at(minute / 60, minute % 60);
+        events.append(
+            {TimeFormat::format(at, true), musicList[minute % 2], QStringLiteral("Music")});
+        // Every seventh ads list is empty.
+        events.append({TimeFormat::format(at.addSecs(30), true),
+                       adsList[minute % 7 == 3 ? 2 : minute % 2], QStringLiteral("Ads")});
+    }
+    const QString timingPath = dir.filePath(QStringLiteral("day.tmg"));
+    QString error;
+    if (!TimingFile::write(timingPath, events, error)) {
+        std::fprintf(stderr, "cannot write the timing file: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    long handovers = 0, inserts = 0, adsPlayed = 0, returns = 0, failedOpens = 0;
+    long silentStretches = 0;
+    qint64 longestSilence = 0;
+    {
+        Forms windows;
+        frmPlayer &m = windows.player();
+        frmPlayer2 &p = windows.player2();
+        frmTiming &t = windows.timing();
+        m.show();
+        p.show();
+        t.show();
+
+        QDateTime fakeNow(QDate::currentDate(), QTime(6, 0, 0));
+        t.clock().setSource([&] { return fakeNow; });
+        if (!t.OpenEventList(timingPath))
+            return 1;
+        t.PreLoadTime = 1;
+
+        m.hscVolume->setValue(80);
+        m.setTransitionTime(1);
+        m.setTransitionType(4);
+        p.hscVolume->setValue(64);
+        p.setTransitionTime(1);
+        p.setTransitionType(0);
+        p.chkWaitForSong->setChecked(false);
+        p.chkPlayOverMusic->setChecked(false);
+        m.OpenFile(musicList[0], true, 0);
+
+        m.writeLogObserver = [&](int16_t, const QString &error, const QString &line) {
+            if (!error.isEmpty()) {
+                ++failedOpens;
+                note(QStringLiteral("music: failed open: %1").arg(error));
+            } else if (!line.isEmpty()) {
+                ++handovers;
+                note(QStringLiteral("music: starts row %1 %2")
+                         .arg(m.ItemPlaying)
+                         .arg(line.section(u'/', -1)));
+            }
+        };
+        p.writeLogObserver = [&](int16_t, const QString &error, const QString &line) {
+            if (!error.isEmpty()) {
+                ++failedOpens;
+                note(QStringLiteral("ads: failed open: %1").arg(error));
+            } else if (!line.isEmpty()) {
+                ++adsPlayed;
+                note(QStringLiteral("ads: starts %1").arg(line.section(u'/', -1)));
+            }
+        };
+
+        runClock.start();
+        print("start", 0, 0, 0, processUsage());
+        m.btnPlay_Click();
+
+        ProcessUsage base;
+        long nextPrint = 1000;
+        qint64 nextSecondAt = secondMs;
+        qint64 lastHeard = 0;
+        bool wasHeard = true;
+        bool silenceShown = false;
+        int lastInsertReady = 0, lastGoingBack = 0;
+        long musicScrubbed = -1;
+        while (handovers < targetHandovers || inserts < targetInserts) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const qint64 now = runClock.elapsed();
+
+            if (now >= nextSecondAt) {
+                nextSecondAt += secondMs;
+                fakeNow = fakeNow.addSecs(1);
+                const int second = fakeNow.time().second();
+                if (second == 59 || second == 29)
+                    note(QStringLiteral("clock %1: event due").arg(fakeNow.time().toString()));
+                t.Timer1_Timer();
+            }
+
+            if (p.InsertReady != lastInsertReady) {
+                note(QStringLiteral("insert state %1 -> %2")
+                         .arg(lastInsertReady)
+                         .arg(p.InsertReady));
+                if (p.InsertReady == 2)
+                    ++inserts;
+                lastInsertReady = p.InsertReady;
+            }
+            if (p.GoingBackToMusic != lastGoingBack) {
+                note(QStringLiteral("back to music %1 -> %2")
+                         .arg(lastGoingBack)
+                         .arg(p.GoingBackToMusic));
+                if (p.GoingBackToMusic == 0)
+                    ++returns;
+                lastGoingBack = p.GoingBackToMusic;
+            }
+
+            // The operator skips to the change point of each song once it is heard, while no
+            // insert is under way.
+            const bool insertUnderWay =
+                p.InsertReady != 0 || p.GoingBackToMusic != 0 || p.CurrentStatus != 0;
+            if (!insertUnderWay && m.CurrentStatus == 1 && musicScrubbed != handovers &&
+                anyDeckHeard()) {
+                musicScrubbed = handovers;
+                m.hscPosition->setValue(2);
+                m.tmrPosition_Timer();
+            }
+
+            const bool heard = anyDeckHeard();
+            if (heard) {
+                const qint64 gap = now - lastHeard;
+                if (!wasHeard && gap > 1000 * qint64(m.TransitionTime)) {
+                    ++silentStretches;
+                    longestSilence = std::max(longestSilence, gap);
+                    std::printf("silent for %lld ms, ending at %lld ms; what led to it:\n",
+                                static_cast<long long>(gap), static_cast<long long>(now));
+                    for (const QString &line : recent)
+                        std::printf("    %s\n", qPrintable(line));
+                    std::fflush(stdout);
+                }
+                lastHeard = now;
+                silenceShown = false;
+            } else if (wasHeard) {
+                note(QStringLiteral("nothing heard (music status %1, ads status %2)")
+                         .arg(m.CurrentStatus)
+                         .arg(p.CurrentStatus));
+            } else if (!silenceShown && now - lastHeard > 1000 * qint64(m.TransitionTime)) {
+                silenceShown = true;
+                note(QStringLiteral("still nothing heard; the graphs:"));
+                noteGraphs();
+            }
+            wasHeard = heard;
+
+            if (handovers >= nextPrint) {
+                const ProcessUsage u = processUsage();
+                if (nextPrint == warmUp || (warmUp < 1000 && base.rssKb == 0))
+                    base = u;
+                print("", handovers, inserts, silentStretches, u);
+                nextPrint += 1000;
+            }
+            if (base.rssKb == 0 && handovers >= warmUp)
+                base = processUsage();
+        }
+        const ProcessUsage end = processUsage();
+        print("end", handovers, inserts, silentStretches, end);
+        std::printf("%ld hand-overs, %ld inserts (%ld ads played, %ld returns to the music), "
+                    "%ld failed opens, %lld fake minutes in %.0f s\n",
+                    handovers, inserts, adsPlayed, returns, failedOpens,
+                    static_cast<long long>(QTime(6, 0).secsTo(fakeNow.time()) / 60),
+                    runClock.elapsed() / 1000.0);
+        std::printf("growth after %ld hand-overs: RSS %+ld kB, threads %+ld, open fds %+ld\n",
+                    warmUp, end.rssKb - base.rssKb, end.threads - base.threads, end.fds - base.fds);
+        std::printf("silent stretches longer than the transition: %ld (longest %lld ms)\n",
+                    silentStretches, static_cast<long long>(longestSilence));
+        m.btnStop_Click();
+        p.btnStop_Click();
+    }
+    print("closed", handovers, inserts, silentStretches, processUsage());
+    return silentStretches == 0 ? 0 : 2;
+}
