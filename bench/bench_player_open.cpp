@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <memory>
+
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
 
@@ -87,8 +90,45 @@ void BM_PlayerOpenFile(benchmark::State &state)
     state.SetLabel(std::string(label(state.range(0))) + (known ? "" : ", failed"));
 }
 
+// What a hand-over asks of the graph on the main thread: open the next file, cue it at its
+// start, run it, and drop the song before it (which ends that one's playback). The counters
+// split the time between the three, in milliseconds per hand-over.
+void BM_PlayerHandOver(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    const QString path = files().byIndex(state.range(0));
+    std::unique_ptr<Player> previous;
+    double open = 0, run = 0, drop = 0;
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto player = std::make_unique<Player>();
+        player->setFileName(path);
+        player->OpenFile();
+        player->setPosition(0);
+        player->setVolume(-2500);
+        const auto t1 = Clock::now();
+        player->PlayFile();
+        const auto t2 = Clock::now();
+        previous = std::move(player);
+        const auto t3 = Clock::now();
+        open += ms(t1 - t0);
+        run += ms(t2 - t1);
+        drop += ms(t3 - t2);
+    }
+    previous.reset();
+    const double n = double(state.iterations());
+    state.counters["open_ms"] = open / n;
+    state.counters["run_ms"] = run / n;
+    state.counters["drop_ms"] = drop / n;
+    state.SetLabel(label(state.range(0)));
+}
+
 BENCHMARK(BM_BarePreroll)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerOpenFile)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerHandOver)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,0 +1,208 @@
+// Processor time of the program while stopped, playing and cross-fading, beside bare GStreamer
+// pipelines playing the same files to the same sink, all in one run. Each phase prints the
+// process's processor time (user + system, all threads) as a share of one core.
+//
+// Run it with the windows on a real display (bench/cpu_playing.sh starts Xvfb and openbox):
+//   cpu_playing [--seconds N] [--only PHASE]
+// PHASE is one of: stopped, bare-one, bare-two, playing, crossfading (for a profiler).
+#include "app/Forms.h"
+#include "bench/BenchSupport.h"
+#include "decks/TransitionSteps.h"
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+#include "platform/mediagraph/GstMediaGraph.h"
+#include "platform/settingsstore/SettingsStore.h"
+#include "timing/frmTiming.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gst/gst.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void runEventsFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                        int(ms - clock.elapsed()));
+}
+
+// Runs `during` for `seconds` with the event loop going and prints the share of one core
+// the process used.
+double measure(const char *name, int seconds, const std::function<void()> &during = {})
+{
+    const double cpuBefore = processorSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    if (during) {
+        QTimer step;
+        QObject::connect(&step, &QTimer::timeout, during);
+        step.start(100);
+        runEventsFor(seconds * 1000);
+    } else {
+        runEventsFor(seconds * 1000);
+    }
+    const double share = (processorSeconds() - cpuBefore) / (wall.elapsed() / 1000.0);
+    std::printf("%-34s %6.2f %% of one core\n", name, share * 100.0);
+    std::fflush(stdout);
+    return share;
+}
+
+// A bare playbin to the same sink description the program uses, with a volume element.
+class BarePipeline
+{
+public:
+    explicit BarePipeline(const QString &path)
+    {
+        const QByteArray sink = qgetenv("TUNORA_AUDIO_SINK");
+        gchar *uri = gst_filename_to_uri(QFile::encodeName(path).constData(), nullptr);
+        const QByteArray description = QByteArray("playbin flags=audio uri=") + uri +
+                                       " audio-sink=\"" + sink + "\" audio-filter=\"volume\"";
+        g_free(uri);
+        GError *error = nullptr;
+        m_pipeline = gst_parse_launch(description.constData(), &error);
+        if (error) {
+            std::fprintf(stderr, "%s\n", error->message);
+            g_error_free(error);
+        }
+        if (m_pipeline)
+            gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+    }
+    ~BarePipeline()
+    {
+        if (m_pipeline) {
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+            gst_object_unref(m_pipeline);
+        }
+    }
+    void setVolume(double gain)
+    {
+        GstElement *filter = nullptr;
+        g_object_get(m_pipeline, "audio-filter", &filter, nullptr);
+        if (filter) {
+            g_object_set(filter, "volume", gain, nullptr);
+            gst_object_unref(filter);
+        }
+    }
+
+private:
+    GstElement *m_pipeline = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    tunora::bench::useHeadlessDefaults();
+    QApplication app(argc, argv);
+    int seconds = 10;
+    QString only;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--only") == 0)
+            only = QString::fromLocal8Bit(argv[++i]);
+    }
+    const auto wanted = [&](const char *phase) { return only.isEmpty() || only == phase; };
+
+    QTemporaryDir dir;
+    tunora::setSettingsFolder(dir.filePath(QStringLiteral("settings")));
+    tunora::installGstMediaGraph();
+
+    // Long enough that a cross-fade of `seconds` fits after the change point.
+    const double length = 2.0 * seconds + 20.0;
+    QStringList files;
+    for (int i = 0; i < 4; ++i) {
+        files.append(dir.filePath(QStringLiteral("song%1.wav").arg(i)));
+        if (!tunora::test::writeSineWav(files.last(), length, 44100, 2, 220.0 * (i + 1)))
+            return 1;
+    }
+    std::printf("platform %s, sink \"%s\", %d s per phase\n",
+                qPrintable(QGuiApplication::platformName()),
+                qgetenv("TUNORA_AUDIO_SINK").constData(), seconds);
+
+    Forms windows;
+    frmPlayer &m = windows.player();
+    m.show();
+    windows.player2().show();
+    windows.timing().show();
+    for (const QString &path : files) {
+        auto *item = new QTreeWidgetItem(m.lstClipList);
+        item->setText(DeckWindow::ColLocation, path);
+    }
+    m.hscVolume->setValue(64);
+    runEventsFor(1000);
+
+    if (wanted("stopped"))
+        measure("program stopped, windows shown", seconds);
+
+    if (wanted("bare-one")) {
+        BarePipeline one(files[0]);
+        runEventsFor(300);
+        measure("bare pipeline, one playing", seconds);
+    }
+    if (wanted("bare-two")) {
+        // Two pipelines with their volumes moving every 100 ms, as a cross-fade moves them.
+        BarePipeline out(files[0]), in(files[1]);
+        runEventsFor(300);
+        int step = 0;
+        measure("bare pipelines, two fading", seconds, [&] {
+            const double x = (step++ % 100) / 100.0;
+            out.setVolume(1.0 - x);
+            in.setVolume(x);
+        });
+    }
+
+    if (wanted("playing")) {
+        m.setTransitionTime(0);
+        m.setTransitionType(tunora::Cut);
+        m.btnPlay_Click();
+        runEventsFor(500);
+        measure("program playing one song", seconds);
+        m.btnStop_Click();
+        runEventsFor(300);
+    }
+
+    if (wanted("crossfading")) {
+        // The transition outlasts the phase: the operator moves the song to a second before
+        // its change point, the hand-over follows and both decks play for the whole phase.
+        m.setTransitionTime(seconds + 5);
+        m.setTransitionType(tunora::CrossDissolve);
+        m.btnPlay_Click();
+        runEventsFor(300);
+        m.hscPosition->setValue(int(length) - m.TransitionTime - 1);
+        QElapsedTimer wait;
+        wait.start();
+        while (m.ItemPlaying != 2 && wait.elapsed() < 5000)
+            runEventsFor(20);
+        if (m.ItemPlaying != 2) {
+            std::fprintf(stderr, "no hand-over happened\n");
+            return 1;
+        }
+        runEventsFor(200);
+        measure("program cross-fading", seconds);
+        m.btnStop_Click();
+        runEventsFor(300);
+    }
+    return 0;
+}
