@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -38,19 +39,20 @@ double processorSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Runs the event loop, sleeping while there is nothing to do, for `ms`.
 void runEventsFor(int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                        int(ms - clock.elapsed()));
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Runs `during` for `seconds` with the event loop going and prints the share of one core
 // the process used.
 double measure(const char *name, int seconds, const std::function<void()> &during = {})
 {
+    std::printf("measuring: %s\n", name);
+    std::fflush(stdout);
     const double cpuBefore = processorSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -115,6 +117,7 @@ int main(int argc, char *argv[])
 {
     tunora::bench::useHeadlessDefaults();
     QApplication app(argc, argv);
+    gst_init(nullptr, nullptr);
     int seconds = 10;
     QString only;
     for (int i = 1; i + 1 < argc; ++i) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs cpu_playing with its windows on a virtual display (Xvfb with openbox) and the audio
-# into a fake sink that keeps time, then profiles the cross-fading phase with perf when perf
-# is installed. Usage: bench/cpu_playing.sh [build folder] [seconds per phase]
+# into a fake sink that keeps time, then profiles the stopped and cross-fading phases with perf
+# when perf is installed. Usage: bench/cpu_playing.sh [build folder] [seconds per phase]
 set -euo pipefail
 BUILD="${1:-build}"
 SECONDS_PER_PHASE="${2:-10}"
@@ -33,15 +33,24 @@ fi
 "$BIN" --seconds "$SECONDS_PER_PHASE"
 
 if command -v perf >/dev/null; then
-  DATA="$(mktemp -d)/perf.data"
-  echo
-  echo "where the time goes while cross-fading (perf, own process, all threads):"
-  if perf record -q -F 499 -g -o "$DATA" -- "$BIN" --seconds "$SECONDS_PER_PHASE" \
-    --only crossfading >/dev/null 2>&1; then
-    perf report -i "$DATA" --no-children --sort dso,symbol --stdio 2>/dev/null |
-      grep -E '^ +[0-9]' | head -40
-  else
-    echo "perf could not record here"
-  fi
-  rm -rf "$(dirname "$DATA")"
+  for phase in stopped playing crossfading; do
+    WORK="$(mktemp -d)"
+    echo
+    echo "where the time goes, $phase (perf, this process, all threads, ${SECONDS_PER_PHASE} s):"
+    "$BIN" --seconds "$((SECONDS_PER_PHASE + 5))" --only "$phase" >"$WORK/out" 2>/dev/null &
+    PID=$!
+    for _ in $(seq 600); do
+      grep -q '^measuring' "$WORK/out" && break
+      sleep 0.1
+    done
+    if perf record -q -F 999 -g -p "$PID" -o "$WORK/perf.data" -- sleep "$SECONDS_PER_PHASE" \
+      >/dev/null 2>&1; then
+      perf report -i "$WORK/perf.data" --no-children --sort dso,symbol --stdio -g none \
+        2>/dev/null | grep -E '^ +[0-9]' | head -25
+    else
+      echo "perf could not record here"
+    fi
+    wait "$PID" || true
+    rm -rf "$WORK"
+  done
 fi
