@@ -53,6 +53,10 @@ cmake --build "$BUILD" -j "${BUILD_JOBS:-$(nproc)}" --target "${build_list[@]}"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
+# The targets write every input to a file, and some sync it: in memory that costs nothing.
+FUZZ_TMP="$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)"
+export TMPDIR="$FUZZ_TMP"
+trap 'rm -rf "$FUZZ_TMP"' EXIT
 
 OUT="$BUILD/fuzz-runs"
 rm -rf "$OUT"
