@@ -90,8 +90,10 @@ protected:
         int waited = 0;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            // Measured only once the window manager has framed the box and it has its size.
             if (box && box->windowHandle() && box->windowHandle()->isExposed() &&
-                box->isActiveWindow() && QApplication::focusWidget()) {
+                box->isActiveWindow() && QApplication::focusWidget() &&
+                box->windowHandle()->frameMargins().top() > 0 && box->width() > 1) {
                 seen.shown = true;
                 seen.frameWidth = box->frameGeometry().width();
                 seen.titleBarHeight = box->windowHandle()->frameMargins().top();
