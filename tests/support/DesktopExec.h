@@ -9,10 +9,10 @@
 namespace tunora::test {
 
 // What a desktop does with a desktop entry's Exec line when it opens one file, following
-// the Desktop Entry Specification strictly: string escapes first (\s \n \t \r \\, any other
+// the freedesktop Desktop Entry standard strictly: string escapes first (\s \n \t \r \\, any other
 // escape is an error, as GLib's key-file reader treats it), then the quoting rules, then the
 // field codes (%% and a %f standing alone; anything else is an error). Characters the
-// specification reserves are an error outside quotes. Written independently of the code
+// standard reserves are an error outside quotes. Written independently of the code
 // that writes entries, so the two check each other.
 class DesktopExec
 {
