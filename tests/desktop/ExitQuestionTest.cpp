@@ -88,12 +88,22 @@ protected:
         QTimer watch;
         watch.setInterval(20);
         int waited = 0;
+        QRect lastFrame;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            // Measured only once the window manager has framed the box and it has its size.
+            // Measured only once the window manager has framed the box, it has its size and
+            // two readings in a row agree: while the frame is being put round it, the margins
+            // the window system reports can be half-way values.
+            bool framed = false;
             if (box && box->windowHandle() && box->windowHandle()->isExposed() &&
-                box->isActiveWindow() && QApplication::focusWidget() &&
-                box->windowHandle()->frameMargins().top() > 0 && box->width() > 1) {
+                box->isActiveWindow() && QApplication::focusWidget() && box->width() > 1) {
+                const QMargins m = box->windowHandle()->frameMargins();
+                const QRect frame = box->frameGeometry();
+                framed = m.top() > 0 && m.left() >= 0 && m.right() >= 0 && m.bottom() >= 0 &&
+                         frame.width() >= box->width() && frame == lastFrame;
+                lastFrame = frame;
+            }
+            if (framed) {
                 seen.shown = true;
                 seen.frameWidth = box->frameGeometry().width();
                 seen.titleBarHeight = box->windowHandle()->frameMargins().top();
