@@ -1,6 +1,17 @@
 #include "decks/DeckSettings.h"
 
+#include "decks/DeckLayout.h"
+#include "decks/DeckWindow.h"
+#include "decks/frmPlayer2.h"
+#include "platform/settingsstore/SettingsStore.h"
+
+#include <QAction>
+#include <QCheckBox>
 #include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
 
 #include <cmath>
 #include <limits>
@@ -84,17 +95,6 @@ QString settingText(bool value)
 
 // The deck windows' GetSettings and SaveSettings. Values go into the controls so that
 // their handlers run as an operator's change would.
-#include "decks/DeckLayout.h"
-#include "decks/DeckWindow.h"
-#include "decks/frmPlayer2.h"
-#include "platform/settingsstore/SettingsStore.h"
-
-#include <QAction>
-#include <QCheckBox>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSlider>
-#include <QSpinBox>
 
 using tunora::GetSetting;
 using tunora::SaveSetting;

@@ -15,6 +15,35 @@ int roundedPosition(double value)
     return int(std::nearbyint(value));
 }
 
+// One step of a fade: where it stands and how the music fader moves with it. The fade is
+// over one step after the insert level is reached.
+struct FadeStep
+{
+    explicit FadeStep(const InsertFadeLevels &levels)
+        : l(levels), t(levels.step), a(levels.insertLevel), firstHalf(double(t) <= double(a) / 2.0),
+          r(levels.ratio), m(levels.musicLevel)
+    {
+        result.ends = t >= a + 1;
+    }
+
+    void add(InsertFadeAction::What what, int value = 0) { result.add(what, value); }
+
+    // The music fader only moves when the music follows the inserts' fade.
+    void music(double position)
+    {
+        if (l.musicFollows)
+            result.add(InsertFadeAction::What::SetMusic, roundedPosition(position));
+    }
+
+    const InsertFadeLevels &l;
+    const int t;
+    const int a;
+    const bool firstHalf;
+    const double r;
+    const double m;
+    InsertFadeStep result;
+};
+
 } // namespace
 
 int16_t countdownFor(double preloadSeconds)
@@ -51,108 +80,86 @@ std::optional<int> insertFadeInterval(int32_t transitionTime, int insertLevel)
 InsertFadeStep insertFadeStep(int kind, const InsertFadeLevels &l)
 {
     using What = InsertFadeAction::What;
-    InsertFadeStep result;
-    const int t = l.step;
-    const int a = l.insertLevel;
-    if (t >= a + 1) {
-        result.ends = true;
-        return result;
-    }
-    const bool firstHalf = double(t) <= double(a) / 2.0;
-    const double r = l.ratio;
-    const double m = l.musicLevel;
-    const double musicRest = double(l.musicTop) - m;
-    const auto music = [&](double position) {
-        if (l.musicFollows)
-            result.add(What::SetMusic, roundedPosition(position));
-    };
+    FadeStep s(l);
+    if (s.result.ends)
+        return s.result;
+    const double musicRest = double(l.musicTop) - s.m;
     switch (kind) {
     case CrossDissolve:
-        result.add(What::SetInsert, l.insertTop - t);
+        s.add(What::SetInsert, l.insertTop - s.t);
         // The music runs one step ahead of the insert.
-        music((t + 1) * r + musicRest);
+        s.music((s.t + 1) * s.r + musicRest);
         break;
     case UpDown:
-        if (firstHalf)
-            result.add(What::SetInsert, l.insertTop - 2 * t);
+        if (s.firstHalf)
+            s.add(What::SetInsert, l.insertTop - 2 * s.t);
         else
-            music((t * r - m / 2.0) * 2.0 + musicRest);
+            s.music((s.t * s.r - s.m / 2.0) * 2.0 + musicRest);
         break;
     case DownUp:
-        if (firstHalf) {
-            music(2.0 * t * r + musicRest);
+        if (s.firstHalf) {
+            s.music(2.0 * s.t * s.r + musicRest);
         } else {
-            music(kFaderMaximum);
-            result.add(What::SetInsert, roundedPosition(l.insertTop - (t - double(a) / 2.0) * 2.0));
+            s.music(kFaderMaximum);
+            s.add(What::SetInsert, roundedPosition(l.insertTop - (s.t - double(s.a) / 2.0) * 2.0));
         }
         break;
     case Mix:
-        result.add(What::ApplyInsertLevel);
+        s.add(What::ApplyInsertLevel);
         break;
     case Cut:
-        music(l.musicTop);
-        result.add(What::SetInsert, l.insertTop - a);
-        result.add(What::SetCounter, a + 1);
-        result.add(What::StopIdleInsert);
+        s.music(l.musicTop);
+        s.add(What::SetInsert, l.insertTop - s.a);
+        s.add(What::SetCounter, s.a + 1);
+        s.add(What::StopIdleInsert);
         break;
     default:
         break;
     }
-    return result;
+    return s.result;
 }
 
 InsertFadeStep returnFadeStep(int kind, const InsertFadeLevels &l)
 {
     using What = InsertFadeAction::What;
-    InsertFadeStep result;
-    const int t = l.step;
-    const int a = l.insertLevel;
-    if (t >= a + 1) {
-        result.ends = true;
-        return result;
-    }
-    const bool firstHalf = double(t) <= double(a) / 2.0;
-    const double r = l.ratio;
-    const double m = l.musicLevel;
-    const int insertRest = l.insertTop - a;
-    const auto music = [&](double position) {
-        if (l.musicFollows)
-            result.add(What::SetMusic, roundedPosition(position));
-    };
+    FadeStep s(l);
+    if (s.result.ends)
+        return s.result;
+    const int insertRest = l.insertTop - s.a;
     switch (kind) {
     case CrossDissolve:
-        music(l.musicTop - t * r);
-        result.add(What::SetInsert, t + insertRest);
+        s.music(l.musicTop - s.t * s.r);
+        s.add(What::SetInsert, s.t + insertRest);
         break;
     case UpDown:
-        if (firstHalf)
-            music(l.musicTop - 2.0 * t * r);
+        if (s.firstHalf)
+            s.music(l.musicTop - 2.0 * s.t * s.r);
         else
-            result.add(What::SetInsert, roundedPosition((t - double(a) / 2.0) * 2.0 + insertRest));
+            s.add(What::SetInsert, roundedPosition((s.t - double(s.a) / 2.0) * 2.0 + insertRest));
         break;
     case DownUp:
-        if (firstHalf) {
-            result.add(What::SetInsert, 2 * t + insertRest);
+        if (s.firstHalf) {
+            s.add(What::SetInsert, 2 * s.t + insertRest);
         } else {
-            result.add(What::SetInsert, kFaderMaximum);
-            music(l.musicTop - (t * r - m / 2.0) * 2.0);
+            s.add(What::SetInsert, kFaderMaximum);
+            s.music(l.musicTop - (s.t * s.r - s.m / 2.0) * 2.0);
         }
         break;
     case Mix:
         // Both come to their master levels, also while the inserts play over the music.
-        result.add(What::ApplyInsertLevel);
-        result.add(What::ApplyMusicLevel);
+        s.add(What::ApplyInsertLevel);
+        s.add(What::ApplyMusicLevel);
         break;
     case Cut:
-        result.add(What::SetInsert, l.insertTop);
-        music(l.musicTop - m);
-        result.add(What::SetCounter, a + 1);
-        result.add(What::StopIdleInsert);
+        s.add(What::SetInsert, l.insertTop);
+        s.music(l.musicTop - s.m);
+        s.add(What::SetCounter, s.a + 1);
+        s.add(What::StopIdleInsert);
         break;
     default:
         break;
     }
-    return result;
+    return s.result;
 }
 
 } // namespace tunora

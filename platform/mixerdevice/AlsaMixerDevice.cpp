@@ -255,6 +255,18 @@ const AlsaMixerDevice::Control *AlsaMixerDevice::controlById(uint32_t controlId)
     return &m_controls[controlId - controlIdBase];
 }
 
+int AlsaMixerDevice::currentControl(uint32_t controlId, const Control *&control)
+{
+    if (!m_mixer)
+        return MixerResult::InvalidHandle;
+    control = controlById(controlId);
+    if (!control)
+        return MixerResult::InvalidControl;
+    // Pick up changes other programs made since the last call.
+    snd_mixer_handle_events(m_mixer);
+    return MixerResult::Ok;
+}
+
 int AlsaMixerDevice::lineByComponentType(MixerComponentType component, uint32_t &lineId)
 {
     if (!m_mixer)
@@ -353,13 +365,9 @@ void AlsaMixerDevice::writePan(const Control &c, int32_t value)
 
 int AlsaMixerDevice::controlValue(uint32_t controlId, int32_t &value)
 {
-    if (!m_mixer)
-        return MixerResult::InvalidHandle;
-    const Control *c = controlById(controlId);
-    if (!c)
-        return MixerResult::InvalidControl;
-    // Pick up changes other programs made since the last call.
-    snd_mixer_handle_events(m_mixer);
+    const Control *c = nullptr;
+    if (const int result = currentControl(controlId, c); result != MixerResult::Ok)
+        return result;
     switch (c->kind) {
     case Kind::Volume:
     case Kind::Tone:
@@ -387,12 +395,9 @@ int AlsaMixerDevice::controlValue(uint32_t controlId, int32_t &value)
 
 int AlsaMixerDevice::setControlValue(uint32_t controlId, int32_t value)
 {
-    if (!m_mixer)
-        return MixerResult::InvalidHandle;
-    const Control *c = controlById(controlId);
-    if (!c)
-        return MixerResult::InvalidControl;
-    snd_mixer_handle_events(m_mixer);
+    const Control *c = nullptr;
+    if (const int result = currentControl(controlId, c); result != MixerResult::Ok)
+        return result;
     switch (c->kind) {
     case Kind::Volume:
     case Kind::Tone:

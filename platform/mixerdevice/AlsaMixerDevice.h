@@ -76,6 +76,8 @@ private:
     void addToneControl(uint32_t lineId, MixerControlType type, const char *const names[]);
     snd_mixer_elem_t *findElement(const char *name) const;
     const Control *controlById(uint32_t controlId) const;
+    // The control behind an id, with other programs' changes to the mixer read in.
+    int currentControl(uint32_t controlId, const Control *&control);
 
     int32_t readVolume(const Control &c) const;
     void writeVolume(const Control &c, int32_t value);
