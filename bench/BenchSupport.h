@@ -16,6 +16,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace tunora::bench {
 
@@ -89,6 +93,58 @@ inline bool addTone(DeckWindow &w, const QString &path, double seconds, double f
     auto *item = new QTreeWidgetItem(w.lstClipList);
     item->setText(DeckWindow::ColLocation, path);
     return true;
+}
+
+// Prints as usual and keeps each benchmark's time per iteration and its counters, for the
+// comparison printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            for (const auto &[name, counter] : run.counters)
+                counters[name] = counter.value;
+        }
+    }
+
+    // The measured benchmark's time over its base's; nothing when either did not run.
+    std::optional<double> ratio(const std::string &base, const std::string &measured) const
+    {
+        const auto b = times.find(base);
+        const auto m = times.find(measured);
+        if (b == times.end() || m == times.end() || b->second <= 0)
+            return std::nullopt;
+        return m->second / b->second;
+    }
+
+    double counter(const std::string &name) const
+    {
+        const auto it = counters.find(name);
+        return it == counters.end() ? 0.0 : it->second;
+    }
+
+    std::map<std::string, double> times;
+    std::map<std::string, double> counters;
+};
+
+// Runs the benchmarks the command line selects and prints how the measured one compares
+// with its base against the target ratio.
+inline RatioReporter runAndCompare(int &argc, char **argv, const std::string &base,
+                                   const std::string &measured, const char *what, double target)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (const auto ratio = reporter.ratio(base, measured))
+        std::printf("%s: %.2fx (target <= %gx): %s\n", what, *ratio, target,
+                    *ratio <= target ? "met" : "NOT met");
+    return reporter;
 }
 
 } // namespace tunora::bench

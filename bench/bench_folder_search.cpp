@@ -148,24 +148,6 @@ void BM_SearchWindow(benchmark::State &state)
 BENCHMARK(BM_PlainRecursiveWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SearchWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-                if (auto it = run.counters.find("longest_wait_ms"); it != run.counters.end())
-                    longestWait = it->second.value;
-            }
-        }
-    }
-    std::map<std::string, double> times;
-    double longestWait = 0;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -177,19 +159,10 @@ int main(int argc, char **argv)
     tunora::setSettingsFolder(settings.path());
     tree();
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto plain = reporter.times.find("BM_PlainRecursiveWalk");
-    const auto search = reporter.times.find("BM_SearchWindow");
-    if (plain != reporter.times.end() && search != reporter.times.end() && plain->second > 0) {
-        const double ratio = search->second / plain->second;
-        std::printf("search window / plain walk: %.2fx (target <= 2x): %s\n", ratio,
-                    ratio <= 2.0 ? "met" : "NOT met");
+    const auto reporter = tunora::bench::runAndCompare(
+        argc, argv, "BM_PlainRecursiveWalk", "BM_SearchWindow", "search window / plain walk", 2.0);
+    if (reporter.ratio("BM_PlainRecursiveWalk", "BM_SearchWindow"))
         std::printf("longest wait between two Cancel checks (one folder): %.2f ms\n",
-                    reporter.longestWait);
-    }
+                    reporter.counter("longest_wait_ms"));
     return 0;
 }

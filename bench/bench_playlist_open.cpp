@@ -98,25 +98,6 @@ void BM_OpenPlaylistIntoEmptyList(benchmark::State &state)
 BENCHMARK(BM_ReadTagsPlainLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OpenPlaylistIntoEmptyList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Prints as usual and keeps each benchmark's time per iteration for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-                if (auto it = run.counters.find("rss_filled_MB"); it != run.counters.end())
-                    rss = it->second.value;
-            }
-        }
-    }
-    std::map<std::string, double> times;
-    double rss = 0;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -128,19 +109,13 @@ int main(int argc, char **argv)
     tunora::setSettingsFolder(settings.path());
     playlist();
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto plain = reporter.times.find("BM_ReadTagsPlainLoop");
-    const auto open = reporter.times.find("BM_OpenPlaylistIntoEmptyList");
-    if (plain != reporter.times.end() && open != reporter.times.end() && plain->second > 0) {
-        const double ratio = open->second / plain->second;
-        std::printf("list fill / plain tag loop: %.2fx (target <= 3x): %s\n", ratio,
-                    ratio <= 3.0 ? "met" : "NOT met");
-        std::printf("resident memory with the list filled: %.1f MB (target < 100 MB): %s\n",
-                    reporter.rss, reporter.rss < 100 ? "met" : "NOT met");
+    const auto reporter = tunora::bench::runAndCompare(argc, argv, "BM_ReadTagsPlainLoop",
+                                                       "BM_OpenPlaylistIntoEmptyList",
+                                                       "list fill / plain tag loop", 3.0);
+    if (reporter.ratio("BM_ReadTagsPlainLoop", "BM_OpenPlaylistIntoEmptyList")) {
+        const double rss = reporter.counter("rss_filled_MB");
+        std::printf("resident memory with the list filled: %.1f MB (target < 100 MB): %s\n", rss,
+                    rss < 100 ? "met" : "NOT met");
     }
     return 0;
 }
