@@ -5,6 +5,7 @@
 #include "support/DeckFixture.h"
 #include "support/DesktopExec.h"
 #include "support/FileBytes.h"
+#include "support/ScopedEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,26 +23,11 @@ class FileTypeRegistrationTest : public DeckFixture
 {
 protected:
     FileTypeRegistrationTest()
-        : m_data(qgetenv("XDG_DATA_HOME")), m_config(qgetenv("XDG_CONFIG_HOME")),
-          m_hadData(qEnvironmentVariableIsSet("XDG_DATA_HOME")),
-          m_hadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
     {
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data home"))));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     }
-    ~FileTypeRegistrationTest() override
-    {
-        tunora::setCommandLine(QString());
-        restore("XDG_DATA_HOME", m_hadData, m_data);
-        restore("XDG_CONFIG_HOME", m_hadConfig, m_config);
-    }
-    static void restore(const char *name, bool had, const QByteArray &value)
-    {
-        if (had)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
+    ~FileTypeRegistrationTest() override { tunora::setCommandLine(QString()); }
 
     QString entryPath() const
     {
@@ -50,10 +36,8 @@ protected:
     QString mimeAppsPath() const { return dir.filePath(QStringLiteral("config/mimeapps.list")); }
 
 private:
-    QByteArray m_data;
-    QByteArray m_config;
-    bool m_hadData;
-    bool m_hadConfig;
+    tunora::test::ScopedEnv m_data{"XDG_DATA_HOME"};
+    tunora::test::ScopedEnv m_config{"XDG_CONFIG_HOME"};
 };
 
 TEST_F(FileTypeRegistrationTest, RegistersTheRunningProgramForMp3AndM3u)

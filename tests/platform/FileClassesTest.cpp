@@ -2,6 +2,7 @@
 #include "support/DesktopExec.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScopedEnv.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -238,31 +239,9 @@ TEST_F(FileClassesFolderTest, MimeAppsBehindALinkIsEditedThroughTheLink)
 
 class BaseFolderTest : public ::testing::Test
 {
-protected:
-    BaseFolderTest()
-        : m_data(qgetenv("XDG_DATA_HOME")), m_config(qgetenv("XDG_CONFIG_HOME")),
-          m_hadData(qEnvironmentVariableIsSet("XDG_DATA_HOME")),
-          m_hadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
-    {
-    }
-    ~BaseFolderTest() override
-    {
-        restore("XDG_DATA_HOME", m_hadData, m_data);
-        restore("XDG_CONFIG_HOME", m_hadConfig, m_config);
-    }
-    static void restore(const char *name, bool had, const QByteArray &value)
-    {
-        if (had)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-
 private:
-    QByteArray m_data;
-    QByteArray m_config;
-    bool m_hadData;
-    bool m_hadConfig;
+    tunora::test::ScopedEnv m_data{"XDG_DATA_HOME"};
+    tunora::test::ScopedEnv m_config{"XDG_CONFIG_HOME"};
 };
 
 TEST_F(BaseFolderTest, FoldersFollowTheBaseDirectoryRules)

@@ -1,6 +1,7 @@
 #include "platform/mixerdevice/AlsaMixerDevice.h"
 
 #include "support/PulseServer.h"
+#include "support/ScopedEnv.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -24,21 +25,12 @@ class PulseClientEnvironment
 {
 public:
     explicit PulseClientEnvironment(const tunora::test::PulseServer &server)
-        : m_old(qgetenv("PULSE_SERVER")), m_hadOld(qEnvironmentVariableIsSet("PULSE_SERVER"))
+        : m_server("PULSE_SERVER", server.serverAddress().toLocal8Bit())
     {
-        qputenv("PULSE_SERVER", server.serverAddress().toLocal8Bit());
-    }
-    ~PulseClientEnvironment()
-    {
-        if (m_hadOld)
-            qputenv("PULSE_SERVER", m_old);
-        else
-            qunsetenv("PULSE_SERVER");
     }
 
 private:
-    QByteArray m_old;
-    bool m_hadOld;
+    tunora::test::ScopedEnv m_server;
 };
 
 int sinkVolume(const tunora::test::PulseServer &server)

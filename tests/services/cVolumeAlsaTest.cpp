@@ -4,6 +4,7 @@
 #include "platform/shell/MessageBox.h"
 #include "support/MessageLog.h"
 #include "support/PulseServer.h"
+#include "support/ScopedEnv.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -11,30 +12,9 @@
 
 #include <gtest/gtest.h>
 
+using tunora::test::ScopedEnv;
+
 namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name), m_old(qgetenv(name)), m_hadOld(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_hadOld)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_hadOld;
-};
 
 class cVolumeAlsaTest : public ::testing::Test
 {

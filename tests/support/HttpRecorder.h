@@ -16,6 +16,21 @@
 
 namespace tunora::test {
 
+// The keys of a request target's query in their order, with their values decoded.
+inline QList<std::pair<QString, QString>> decodedQuery(const QByteArray &target)
+{
+    QList<std::pair<QString, QString>> pairs;
+    const qsizetype q = target.indexOf('?');
+    if (q < 0)
+        return pairs;
+    for (const QByteArray &pair : target.mid(q + 1).split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        pairs.append({QString::fromUtf8(pair.left(eq)),
+                      QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(eq + 1)))});
+    }
+    return pairs;
+}
+
 struct HttpRequest
 {
     QByteArray method;

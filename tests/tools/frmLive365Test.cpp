@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+using tunora::test::decodedQuery;
 using tunora::test::HttpRecorder;
 
 namespace {
@@ -26,21 +27,6 @@ const QStringList kKeys = {QStringLiteral("version"), QStringLiteral("pass"),
                            QStringLiteral("handle"),  QStringLiteral("title"),
                            QStringLiteral("artist"),  QStringLiteral("album"),
                            QStringLiteral("seconds"), QStringLiteral("fileName")};
-
-// The keys of a request target's query in their order, with their values decoded.
-QList<std::pair<QString, QString>> decodedQuery(const QByteArray &target)
-{
-    QList<std::pair<QString, QString>> pairs;
-    const qsizetype q = target.indexOf('?');
-    if (q < 0)
-        return pairs;
-    for (const QByteArray &pair : target.mid(q + 1).split('&')) {
-        const qsizetype eq = pair.indexOf('=');
-        pairs.append({QString::fromUtf8(pair.left(eq)),
-                      QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(eq + 1)))});
-    }
-    return pairs;
-}
 
 QStringList keysOf(const QList<std::pair<QString, QString>> &pairs)
 {
