@@ -10,7 +10,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   libasound2-dev libasound2-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth openbox fonts-dejavu-core fonts-liberation2
+  xvfb xauth openbox libxtst-dev fonts-dejavu-core fonts-liberation2
   pulseaudio pulseaudio-utils sox lame
 )
 
