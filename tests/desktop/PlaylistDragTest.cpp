@@ -420,6 +420,25 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+TEST_F(PlaylistDragOnDesktop, ADragThatEndedInTheOtherWindowRemovesNoRowAtALaterDrop)
+{
+    const QStringList paths = addRows(music(), 4, 100);
+    addRow(inserts(), QStringLiteral("/ads/ad1.mp3"), 30);
+    addRow(inserts(), QStringLiteral("/ads/ad2.mp3"), 30);
+    select(music(), {2});
+    ASSERT_TRUE(dragRows(music(), 2, inserts(), 0));
+    // Ended elsewhere: the music list still counts its drag as under way.
+    ASSERT_EQ(music().Dragging, 1);
+
+    // Back again, over the music list only while the button is down.
+    select(inserts(), {1});
+    ASSERT_TRUE(dragRows(inserts(), 1, music(), 3));
+
+    EXPECT_EQ(joined(column(music(), DeckWindow::ColLocation)),
+              joined({paths[0], paths[1], QStringLiteral("/ads/ad1.mp3"), paths[2], paths[3]}));
+    EXPECT_EQ(joined(names(inserts())), "ad1 | ad2 | song02");
+}
+
 struct ChangeCase
 {
     const char *name;
