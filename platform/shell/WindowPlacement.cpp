@@ -66,41 +66,58 @@ public:
                int timeoutMs)
         : QObject(context), m_then(std::move(then)), m_deadline(timeoutMs)
     {
-        for (QWidget *window : windows)
-            m_windows.emplace_back(window, frameMargins(window));
+        for (QWidget *window : windows) {
+            const QMargins margins = frameMargins(window);
+            m_windows.push_back({window, margins, margins});
+        }
         connect(&m_timer, &QTimer::timeout, this, &FrameWatch::check);
         m_timer.start(10);
     }
 
 private:
+    struct Watched
+    {
+        QPointer<QWidget> window;
+        QMargins before;
+        QMargins lastSeen;
+    };
+
     void check()
     {
-        bool framesChanged = false;
-        for (const auto &[window, before] : m_windows) {
-            if (!window) {
+        size_t framed = 0;
+        for (Watched &w : m_windows) {
+            if (!w.window) {
                 finish();
                 return;
             }
-            const QWindow *handle = window->windowHandle();
-            if (!window->isVisible() || !handle || !handle->isExposed()) {
+            const QWindow *handle = w.window->windowHandle();
+            if (!w.window->isVisible() || !handle || !handle->isExposed()) {
                 if (m_deadline.hasExpired())
                     finish();
                 return;
             }
-            if (frameMargins(window) != before)
-                framesChanged = true;
+            // A frame counts once it differs from the start and two readings in a row
+            // agree: while the window manager reparents a window, the margins read can be
+            // half-way values.
+            const QMargins now = frameMargins(w.window);
+            if (now != w.before && now == w.lastSeen)
+                ++framed;
+            w.lastSeen = now;
         }
-        if (framesChanged) {
+        if (framed == m_windows.size()) {
             finish();
             m_then();
             return;
         }
-        // On the screen, but the news of the frame may still be on its way: wait a little
-        // before taking the windows for frameless.
+        // On the screen, but the news of a frame may still be on its way: wait a little
+        // before taking the windows that have none for frameless.
         if (!m_onScreen.isValid())
             m_onScreen.start();
-        if (m_onScreen.hasExpired(kFrameNewsMs) || m_deadline.hasExpired())
+        if (m_onScreen.hasExpired(kFrameNewsMs) || m_deadline.hasExpired()) {
             finish();
+            if (framed > 0)
+                m_then();
+        }
     }
 
     void finish()
@@ -115,7 +132,7 @@ private:
     QDeadlineTimer m_deadline;
     QElapsedTimer m_onScreen;
     QTimer m_timer;
-    std::vector<std::pair<QPointer<QWidget>, QMargins>> m_windows;
+    std::vector<Watched> m_windows;
 };
 
 } // namespace

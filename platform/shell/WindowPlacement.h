@@ -38,9 +38,10 @@ int screenHeightTwips(const QWidget *window);
 
 // The window manager puts its frames around the windows only after they are shown, so
 // outer places set before that miss the frames. Runs `then` once every one of `windows`
-// is on the screen, provided that a frame then differs from what the windows had at this
-// call; does nothing where the frames were known already or the desktop draws none.
-// Gives up after timeoutMs. The wait ends with `context`.
+// is on the screen with a frame that differs from what it had at this call; where only
+// some of them get one within a second of being on the screen, runs it then. Does nothing
+// where the frames were known already or the desktop draws none. Gives up after
+// timeoutMs. The wait ends with `context`.
 void afterWindowManagerFrames(const QList<QWidget *> &windows, QObject *context,
                               std::function<void()> then, int timeoutMs = 10000);
 

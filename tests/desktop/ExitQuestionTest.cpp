@@ -52,7 +52,10 @@ void PrintTo(const OrderCase &c, std::ostream *os)
 struct Seen
 {
     bool shown = false;
-    int frameWidth = 0;
+    // The box's own width, without the frame: Qt's reading of the frame margins can be
+    // caught half-way while the window manager reparents the box, the box's width cannot,
+    // and the frame is never narrower than the box.
+    int width = 0;
     int titleBarHeight = 0;
 };
 
@@ -88,24 +91,14 @@ protected:
         QTimer watch;
         watch.setInterval(20);
         int waited = 0;
-        QRect lastFrame;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            // Measured only once the window manager has framed the box, it has its size and
-            // two readings in a row agree: while the frame is being put round it, the margins
-            // the window system reports can be half-way values.
-            bool framed = false;
+            // Measured only once the window manager has framed the box and it has its size.
             if (box && box->windowHandle() && box->windowHandle()->isExposed() &&
-                box->isActiveWindow() && QApplication::focusWidget() && box->width() > 1) {
-                const QMargins m = box->windowHandle()->frameMargins();
-                const QRect frame = box->frameGeometry();
-                framed = m.top() > 0 && m.left() >= 0 && m.right() >= 0 && m.bottom() >= 0 &&
-                         frame.width() >= box->width() && frame == lastFrame;
-                lastFrame = frame;
-            }
-            if (framed) {
+                box->isActiveWindow() && QApplication::focusWidget() &&
+                box->windowHandle()->frameMargins().top() > 0 && box->width() > 1) {
                 seen.shown = true;
-                seen.frameWidth = box->frameGeometry().width();
+                seen.width = box->width();
                 seen.titleBarHeight = box->windowHandle()->frameMargins().top();
                 watch.stop();
                 QTest::keyClick(QApplication::focusWidget(), key);
@@ -149,7 +142,7 @@ TEST_P(ExitQuestion, BoxIsWideEnoughForItsTitle)
     // The title in a bold face, beside at least an icon and a close button.
     const int needed = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Tunora Broadcast")) +
                        2 * seen.titleBarHeight;
-    EXPECT_GE(seen.frameWidth, needed);
+    EXPECT_GE(seen.width, needed);
 }
 
 INSTANTIATE_TEST_SUITE_P(ButtonOrders, ExitQuestion,
