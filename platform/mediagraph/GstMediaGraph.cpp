@@ -117,6 +117,7 @@ void GstMediaGraph::release()
     }
     m_duration.reset();
     m_started = false;
+    m_filterJoined = false;
     m_cuePosition = 0.0;
     m_rate = 1.0;
     m_volumeSet = 0;
@@ -237,7 +238,10 @@ bool GstMediaGraph::makeFilter()
 bool GstMediaGraph::startFromCue()
 {
     // The filter joins at the first run, so an open that only learns the length stays lean.
-    g_object_set(m_playbin, "audio-filter", m_filter, nullptr);
+    if (!m_filterJoined) {
+        g_object_set(m_playbin, "audio-filter", m_filter, nullptr);
+        m_filterJoined = true;
+    }
     if (!preroll())
         return false;
     // Rebuilding the audio chain may reset the sink's volume.
@@ -264,7 +268,17 @@ bool GstMediaGraph::pause()
         return false;
     if (!m_started)
         return true; // still cued: nothing sounds yet
-    return gst_element_set_state(m_playbin, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+    // A sound server's sink keeps its clock running while its stream waits paused, so a
+    // pipeline resumed from PAUSED places its next samples as far ahead as the pause lasted
+    // and plays that much silence first. Halting goes back to the cue at the position heard
+    // instead, and the next run starts afresh from there.
+    const std::optional<double> heard = position();
+    if (gst_element_set_state(m_playbin, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
+        return false;
+    if (heard)
+        m_cuePosition = *heard;
+    m_started = false;
+    return true;
 }
 
 bool GstMediaGraph::stop()

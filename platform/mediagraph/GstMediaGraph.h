@@ -62,9 +62,10 @@ private:
     GstElement *m_streamVolume = nullptr;
     GstBus *m_bus = nullptr;
     std::optional<double> m_duration;
-    // Until the first run the pipeline rests in READY and these wait to be applied: a sink
-    // left prerolled for long before its first run starts sounding late.
+    // Until a run the pipeline rests in READY and these wait to be applied: a sink left
+    // prerolled for long, or paused, starts sounding late. Pausing goes back to this state.
     bool m_started = false;
+    bool m_filterJoined = false;
     double m_cuePosition = 0.0;
     double m_rate = 1.0;
     int32_t m_volumeSet = 0;

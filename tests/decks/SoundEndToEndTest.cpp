@@ -272,11 +272,7 @@ TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
 // Music, then Insert Now: the music fades down and the insert is heard on its own; then
 // Back To Music: the insert fades away and the music comes back at its level. At no moment
 // between the first song's rise and the end is nothing heard.
-// Disabled until the GStreamer graph is mended: a song cued there (played and paused at
-// once) and resumed seconds later sounds only about two seconds after its resume, at full
-// level once the return fade is over, so the music is missing for a second or more after the
-// insert has faded away.
-TEST_F(SoundEndToEndTest, DISABLED_InsertTakesTheMusicDownAndBackToMusicBringsItBack)
+TEST_F(SoundEndToEndTest, InsertTakesTheMusicDownAndBackToMusicBringsItBack)
 {
     for (const char *tool : {"parec", "pacat"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
