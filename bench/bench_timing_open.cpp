@@ -1,5 +1,7 @@
 // Opening a 10,000-event timing file into the timing window, beside a plain parse of the
-// same file (split into lines and fields, nothing else). The closing line prints the ratio.
+// same file (split into lines and fields, nothing else). The closing line prints the ratio of
+// the two medians. The repetitions of both run interleaved in random order, so that a load on
+// the machine that comes and goes weighs on both alike.
 #include "app/Forms.h"
 #include "bench/BenchSupport.h"
 #include "platform/settingsstore/SettingsStore.h"
@@ -18,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,21 +81,32 @@ void BM_OpenTimingFileIntoTheWindow(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
 
-BENCHMARK(BM_ParseTimingFile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_OpenTimingFileIntoTheWindow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ParseTimingFile)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(9);
+BENCHMARK(BM_OpenTimingFileIntoTheWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2)
+    ->Repetitions(9);
 
-// Prints as usual and keeps each benchmark's time per iteration for the closing ratio.
+// Prints as usual and keeps each benchmark's median times per iteration for the closing ratio.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    struct Times
+    {
+        double real = 0;
+        double cpu = 0;
+    };
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
+                !run.error_occurred)
+                times[run.run_name.function_name] = {run.GetAdjustedRealTime(),
+                                                     run.GetAdjustedCPUTime()};
     }
-    std::map<std::string, double> times;
+    std::map<std::string, Times> times;
 };
 
 } // namespace
@@ -106,16 +120,26 @@ int main(int argc, char **argv)
     tunora::setSettingsFolder(settings.path());
     timingList();
 
-    benchmark::Initialize(&argc, argv);
+    // Interleaved unless the command line says otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    // The verdict goes by processor time, which other programs on a busy machine do not
+    // stretch; the wall-clock ratio is printed beside it.
     const auto parse = reporter.times.find("BM_ParseTimingFile");
     const auto open = reporter.times.find("BM_OpenTimingFileIntoTheWindow");
-    if (parse != reporter.times.end() && open != reporter.times.end() && parse->second > 0) {
-        const double ratio = open->second / parse->second;
-        std::printf("timing file open / plain parse: %.2fx (target <= 3x): %s\n", ratio,
+    if (parse != reporter.times.end() && open != reporter.times.end() && parse->second.cpu > 0 &&
+        parse->second.real > 0) {
+        const double ratio = open->second.cpu / parse->second.cpu;
+        std::printf("timing file open / plain parse (medians): %.2fx processor time, %.2fx wall "
+                    "clock (target <= 3x): %s\n",
+                    ratio, open->second.real / parse->second.real,
                     ratio <= 3.0 ? "met" : "NOT met");
     }
     return 0;

@@ -39,3 +39,25 @@ public:
     static QString amText(const QLocale &locale);
     static QString pmText(const QLocale &locale);
 };
+
+// The same rendering and reading with the locale's morning and afternoon words looked up once,
+// for a whole list of times.
+class TimeWords
+{
+public:
+    explicit TimeWords(const QLocale &locale = QLocale());
+
+    QString format(QTime time, bool twentyFourHour) const;
+    // True when the text is the time exactly as format() renders it.
+    bool isFormatted(QStringView text, QTime time, bool twentyFourHour) const;
+    std::optional<QTime> parse(const QString &text) const;
+
+private:
+    const QString &designator(QTime time) const { return time.hour() < 12 ? m_am : m_pm; }
+    // The digits of the pattern, "hh:mm:ss" or "HH:mm:ss".
+    static void writeDigits(QChar *out, QTime time, bool twentyFourHour);
+    std::optional<QTime> fromParts(int hour, int minute, int second, QStringView designator) const;
+
+    QString m_am;
+    QString m_pm;
+};

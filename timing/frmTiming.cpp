@@ -4,6 +4,7 @@
 #include "platform/shell/MessageBox.h"
 #include "platform/shell/Twips.h"
 #include "platform/shell/WindowPlacement.h"
+#include "timing/EventRow.h"
 #include "timing/FileChooser.h"
 #include "timing/TimeFormat.h"
 #include "timing/TimingFile.h"
@@ -33,6 +34,30 @@ const QString TimingFilter = QStringLiteral("TMG Timing (*.tmg)");
 bool currentFormatIs24Hour()
 {
     return TimeFormat::is24Hour(forms().options().lblTimeFormat->text());
+}
+
+static_assert(frmTiming::ColTime == 0 && frmTiming::ColPlayList == 1 && frmTiming::ColWindow == 2 &&
+                  frmTiming::ColKey == 3 && frmTiming::ColumnCount == EventRow::TextColumns,
+              "EventRow takes the texts in the order of the list's columns");
+
+struct EventTime
+{
+    int second = -1; // of the day; -1 for a time that cannot be read
+    QString key;     // "HH:mm:ss", the text the list sorts by; empty with no time
+};
+
+// Re-renders the event's time in the current format. A time that cannot be read stays as
+// written and gets no key: it sorts first and never falls due.
+EventTime renderEventTime(QString &sEventTime, bool twentyFourHour, const TimeWords &words)
+{
+    const std::optional<QTime> time = words.parse(sEventTime);
+    if (!time)
+        return {};
+    // A text already in the current format is kept as it is, shared rather than copied.
+    if (!words.isFormatted(sEventTime, *time, twentyFourHour))
+        sEventTime = words.format(*time, twentyFourHour);
+    return {time->msecsSinceStartOfDay() / 1000,
+            twentyFourHour ? sEventTime : words.format(*time, true)};
 }
 
 // Asks for a timing list to open or save, proposing the last name used, and remembers the
@@ -145,37 +170,9 @@ void frmTiming::AddEventToList(QString &sEventTime, const QString &sPlayList,
 {
     const bool twentyFourHour = currentFormatIs24Hour();
     lblTimeNow->setText(TimeFormat::format(m_clock.timeOfDay(), twentyFourHour));
-    lstEvents->addTopLevelItem(makeEventRow(sEventTime, sPlayList, sWindow, twentyFourHour));
+    const EventTime time = renderEventTime(sEventTime, twentyFourHour, TimeWords());
+    lstEvents->addTopLevelItem(new EventRow(sEventTime, sPlayList, sWindow, time.key));
     lstEvents->sortItems(ColKey, Qt::AscendingOrder);
-}
-
-QTreeWidgetItem *frmTiming::makeEventRow(QString &sEventTime, const QString &sPlayList,
-                                         const QString &sWindow, bool twentyFourHour)
-{
-    const QString key = renderEventTime(sEventTime, twentyFourHour);
-    return newEventItem(sEventTime, sPlayList, sWindow, key);
-}
-
-QString frmTiming::renderEventTime(QString &sEventTime, bool twentyFourHour)
-{
-    // The time is re-rendered in the current format; a time that cannot be read stays as
-    // written and gets no key: it sorts first and never falls due.
-    const std::optional<QTime> time = TimeFormat::parse(sEventTime);
-    if (!time)
-        return QString();
-    sEventTime = TimeFormat::format(*time, twentyFourHour);
-    return TimeFormat::format(*time, true);
-}
-
-QTreeWidgetItem *frmTiming::newEventItem(const QString &time, const QString &path,
-                                         const QString &target, const QString &key)
-{
-    auto *item = new QTreeWidgetItem;
-    item->setText(ColTime, time);
-    item->setText(ColPlayList, path);
-    item->setText(ColKey, key);
-    item->setText(ColWindow, target);
-    return item;
 }
 
 void frmTiming::Timer1_Timer()
@@ -315,22 +312,26 @@ bool frmTiming::OpenEventList(const QString &FileName)
     lblTimeNow->setText(TimeFormat::format(m_clock.timeOfDay(), twentyFourHour));
     struct Row
     {
-        QString key;
-        const TimingEvent *event;
+        EventTime time;
+        TimingEvent *event;
     };
     std::vector<Row> rows;
     rows.reserve(std::size_t(events.size()));
+    const TimeWords words;
     for (TimingEvent &event : events)
-        rows.push_back({renderEventTime(event.time, twentyFourHour), &event});
-    // Sorted once, before the rows go into the list, by the key text as the list sorts it;
-    // the sort is stable, so rows of one time keep the file's order, as adding and sorting
-    // row by row kept them.
+        rows.push_back({renderEventTime(event.time, twentyFourHour, words), &event});
+    // Sorted once, before the rows go into the list, in the order of the key texts ("HH:mm:ss",
+    // or empty for a time that cannot be read, which comes first), as the list sorts them; the
+    // sort is stable, so rows of one time keep the file's order, as adding and sorting row by
+    // row kept them.
     std::stable_sort(rows.begin(), rows.end(),
-                     [](const Row &a, const Row &b) { return a.key < b.key; });
+                     [](const Row &a, const Row &b) { return a.time.second < b.time.second; });
     QList<QTreeWidgetItem *> items;
     items.reserve(events.size());
-    for (const Row &row : rows)
-        items.append(newEventItem(row.event->time, row.event->path, row.event->target, row.key));
+    // The texts move into the rows: the events are not needed afterwards.
+    for (Row &row : rows)
+        items.append(new EventRow(std::move(row.event->time), std::move(row.event->path),
+                                  std::move(row.event->target), std::move(row.time.key)));
     lstEvents->addTopLevelItems(items);
     lstEvents->header()->setSortIndicator(ColKey, Qt::AscendingOrder);
     return true;

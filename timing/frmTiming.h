@@ -88,16 +88,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // A row for AddEventToList, not yet in the list, so that a whole file is added and
-    // sorted at once. Re-renders sEventTime in the current format.
-    QTreeWidgetItem *makeEventRow(QString &sEventTime, const QString &sPlayList,
-                                  const QString &sWindow, bool twentyFourHour);
-    // Re-renders the time in the current format; returns the 24-hour key the list sorts by,
-    // empty for a time that cannot be read.
-    static QString renderEventTime(QString &sEventTime, bool twentyFourHour);
-    static QTreeWidgetItem *newEventItem(const QString &time, const QString &path,
-                                         const QString &target, const QString &key);
-
     void fireEvent(const QString &target, const QString &path);
     void armTimer();
 

@@ -28,7 +28,10 @@ QString againstFolder(const QString &path, const QString &folder)
 
 QString listedPath(const QString &written, const QString &listFolder)
 {
-    if (written.isEmpty())
+    // An empty line, and the common absolute path with slashes only, stay as written; told
+    // apart without building a file-system entry, as a list may hold thousands of them.
+    if (written.isEmpty() ||
+        (written.startsWith(QLatin1Char('/')) && !written.contains(QLatin1Char('\\'))))
         return written;
     const QString asWritten = againstFolder(written, listFolder);
     if (!written.contains(QLatin1Char('\\')) || QFileInfo::exists(asWritten))

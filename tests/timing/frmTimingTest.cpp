@@ -4,6 +4,7 @@
 
 #include "platform/settingsstore/SettingsStore.h"
 #include "timing/FileChooser.h"
+#include "timing/TimeFormat.h"
 #include "timing/frmEvent.h"
 #include "timing/frmOptions.h"
 #include "timing/frmTiming.h"
@@ -14,6 +15,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <random>
 
 namespace {
 
@@ -182,6 +185,82 @@ TEST_F(frmTimingTest, OpeningSortsAndDefaultsTheTarget)
     EXPECT_EQ(column(frmTiming::ColTime), QStringList({"12:00:00", "14:00:00"}));
     EXPECT_EQ(column(frmTiming::ColPlayList), QStringList({"C:\\Lists\\noon.m3u", "/late.m3u"}));
     EXPECT_EQ(column(frmTiming::ColWindow), QStringList({"Ads", "Music"}));
+}
+
+// A file opens into the rows that adding its lines one by one, each followed by a sort, gives:
+// the same texts in every column and the same order (times of one second in the file's order,
+// times that cannot be read first), in both formats. Opened over a list with a selection and a
+// current row, it leaves neither, the second time as the first.
+TEST_F(frmTimingTest, OpeningGivesTheRowsThatAddingTheLinesOneByOneGives)
+{
+    frmTiming &window = timing();
+    std::mt19937 random(16122026);
+    const char *targets[] = {"Music", "Ads", "Timing", "Nothing"};
+    QByteArray bytes;
+    struct Line
+    {
+        QString time;
+        QString path;
+        QString target;
+    };
+    QList<Line> lines;
+    for (int i = 0; i < 400; ++i) {
+        // Few distinct seconds, so that many events share one.
+        const QTime time = QTime(0, 0).addSecs(int(random() % 48) * 1800 + int(random() % 2));
+        QString text;
+        switch (random() % 6) {
+        case 0:
+            text = time.toString(QStringLiteral("HH:mm:ss"));
+            break;
+        case 1:
+            text = TimeFormat::format(time, false);
+            break;
+        case 2:
+            text = time.toString(QStringLiteral("h:m:s ")) +
+                   (time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+            break;
+        case 3:
+            text = u' ' + time.toString(QStringLiteral("HH:mm:ss")) + u' ';
+            break;
+        case 4:
+            text = random() % 2 ? QStringLiteral("soon") : QStringLiteral("25:00:00");
+            break;
+        default:
+            text = TimeFormat::format(time, true);
+            break;
+        }
+        const QString path = QStringLiteral("/lists/%1.m3u").arg(i);
+        const bool twoFields = random() % 5 == 0;
+        const QString target = twoFields ? QStringLiteral("Ads") : targets[random() % 4];
+        lines.append({text, path, target});
+        bytes +=
+            (twoFields ? text + u';' + path : text + u';' + path + u';' + target).toUtf8() + "\r\n";
+    }
+    const QString file = writeFile(QStringLiteral("day.tmg"), bytes);
+
+    auto allColumns = [this] {
+        QList<QStringList> texts;
+        for (int c = 0; c < frmTiming::ColumnCount; ++c)
+            texts << column(c);
+        return texts;
+    };
+    for (bool twentyFourHour : {true, false}) {
+        set24Hour(*windows, twentyFourHour);
+        window.mnuClearList_Click();
+        for (const Line &line : lines)
+            addEvent(line.time, line.path, line.target);
+        const QList<QStringList> added = allColumns();
+        ASSERT_EQ(added[0].size(), lines.size());
+
+        for (int opening = 0; opening < 2; ++opening) {
+            window.lstEvents->setCurrentItem(window.lstEvents->topLevelItem(7));
+            window.lstEvents->topLevelItem(3)->setSelected(true);
+            ASSERT_TRUE(window.OpenEventList(file));
+            EXPECT_EQ(allColumns(), added) << (twentyFourHour ? "24-hour" : "12-hour");
+            EXPECT_TRUE(window.lstEvents->selectedItems().isEmpty());
+            EXPECT_EQ(window.lstEvents->currentItem(), nullptr);
+        }
+    }
 }
 
 TEST_F(frmTimingTest, EmptyListSavesAnEmptyFileThatOpensEmpty)
