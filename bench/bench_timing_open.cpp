@@ -88,7 +88,7 @@ BENCHMARK(BM_OpenTimingFileIntoTheWindow)
     ->Repetitions(9);
 
 // Prints as usual and keeps each benchmark's median times per iteration for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter
+class MedianReporter : public benchmark::ConsoleReporter
 {
 public:
     struct Times
@@ -126,7 +126,7 @@ int main(int argc, char **argv)
     args.insert(args.begin() + 1, interleave);
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
