@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 QString TimeFormat::amText(const QLocale &locale)
@@ -63,16 +64,19 @@ TimeWords::TimeWords(const QLocale &locale)
 
 void TimeWords::writeDigits(QChar *out, QTime time, bool twentyFourHour)
 {
+    // From the second of the day: the time's own accessors each check it anew.
+    const int second = time.msecsSinceStartOfDay() / 1000;
+    const int hour = second / 3600;
     auto two = [&out](int value) {
         *out++ = QChar(u'0' + value / 10);
         *out++ = QChar(u'0' + value % 10);
     };
-    const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-    two(twentyFourHour ? time.hour() : hour12);
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    two(twentyFourHour ? hour : hour12);
     *out++ = u':';
-    two(time.minute());
+    two(second / 60 % 60);
     *out++ = u':';
-    two(time.second());
+    two(second % 60);
 }
 
 QString TimeWords::format(QTime time, bool twentyFourHour) const
@@ -98,13 +102,14 @@ bool TimeWords::isFormatted(QStringView text, QTime time, bool twentyFourHour) c
 {
     if (!time.isValid())
         return text.isEmpty();
+    const QString *word = twentyFourHour ? nullptr : &designator(time);
+    if (text.size() != (word ? 9 + word->size() : 8))
+        return false;
     QChar digits[8];
     writeDigits(digits, time, twentyFourHour);
-    if (twentyFourHour)
-        return text == QStringView(digits, 8);
-    const QString &word = designator(time);
-    return text.size() == 9 + word.size() && text.first(8) == QStringView(digits, 8) &&
-           text[8] == u' ' && text.sliced(9) == word;
+    if (!std::equal(digits, digits + 8, text.begin()))
+        return false;
+    return !word || (text[8] == u' ' && text.sliced(9) == *word);
 }
 
 namespace {

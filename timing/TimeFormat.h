@@ -53,7 +53,10 @@ public:
     std::optional<QTime> parse(const QString &text) const;
 
 private:
-    const QString &designator(QTime time) const { return time.hour() < 12 ? m_am : m_pm; }
+    const QString &designator(QTime time) const
+    {
+        return time.msecsSinceStartOfDay() < 12 * 3600 * 1000 ? m_am : m_pm;
+    }
     // The digits of the pattern, "hh:mm:ss" or "HH:mm:ss".
     static void writeDigits(QChar *out, QTime time, bool twentyFourHour);
     std::optional<QTime> fromParts(int hour, int minute, int second, QStringView designator) const;

@@ -53,11 +53,13 @@ EventTime renderEventTime(QString &sEventTime, bool twentyFourHour, const TimeWo
     const std::optional<QTime> time = words.parse(sEventTime);
     if (!time)
         return {};
-    // A text already in the current format is kept as it is, shared rather than copied.
+    // A text already in the shape wanted is kept as it is, shared rather than copied: a time
+    // written in the 24-hour pattern is its own key.
+    QString key =
+        words.isFormatted(sEventTime, *time, true) ? sEventTime : words.format(*time, true);
     if (!words.isFormatted(sEventTime, *time, twentyFourHour))
-        sEventTime = words.format(*time, twentyFourHour);
-    return {time->msecsSinceStartOfDay() / 1000,
-            twentyFourHour ? sEventTime : words.format(*time, true)};
+        sEventTime = twentyFourHour ? key : words.format(*time, false);
+    return {time->msecsSinceStartOfDay() / 1000, std::move(key)};
 }
 
 // Asks for a timing list to open or save, proposing the last name used, and remembers the
