@@ -23,6 +23,13 @@ PlaylistView::PlaylistView(DeckWindow &window) : m_window(window)
     connect(model(), &QAbstractItemModel::modelReset, this, changed);
 }
 
+PlaylistView::~PlaylistView()
+{
+    // The tree widget clears its model after this part of the object is gone, and the
+    // window that counts the changes may be half torn down already.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
 void PlaylistView::startDrag(Qt::DropActions)
 {
     auto *data = new QMimeData;

@@ -11,6 +11,7 @@ class PlaylistView : public QTreeWidget
     Q_OBJECT
 public:
     explicit PlaylistView(DeckWindow &window);
+    ~PlaylistView() override;
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
