@@ -2,6 +2,7 @@
 
 #include "decks/NumberRanges.h"
 #include "decks/RandomDraw.h"
+#include "platform/mediagraph/MediaGraph.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -245,6 +246,14 @@ void DeckWindow::listRanOut()
     ItemPlaying = 0;
 }
 
+void DeckWindow::prepareNextSong()
+{
+    if (chkRndPlay->checkState() == Qt::Checked)
+        return;
+    if (QTreeWidgetItem *next = row(ItemPlaying + 1))
+        tunora::prepareMediaFile(next->text(ColLocation));
+}
+
 void DeckWindow::DoTransition()
 {
     if (ItemPlaying == -1)
@@ -272,6 +281,7 @@ void DeckWindow::DoTransition()
     writeLogLine(0, QString(), player.FileName());
     mnuShowItemInPlay_Click();
     DoingTransition = 0;
+    prepareNextSong();
 
     if (TransitionTime == 0) {
         tmrTransition_Timer();

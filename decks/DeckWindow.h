@@ -245,6 +245,9 @@ protected:
     virtual int16_t logFolderCallerNumber() const { return 1; }
 
     void LoadCurrentSong();
+    // In sequential play the song after the one just started is known: its file is opened
+    // ahead, so the hand-over to it waits less.
+    void prepareNextSong();
     // Play's resume of a paused window: the current deck plays on where it stood.
     virtual void resumeCurrentDeck();
     // ItemPlaying + delta, skipped when the result leaves the 16-bit range.

@@ -126,14 +126,16 @@ QStringList FakeMediaGraph::outputNames()
 
 FakeMediaGraphFactory::FakeMediaGraphFactory()
 {
-    setMediaGraphFactory([this]() -> std::unique_ptr<MediaGraph> {
-        if (m_unavailable)
-            return nullptr;
-        auto state = std::make_shared<FakeGraphState>();
-        state->onRender = m_onRender;
-        m_graphs.push_back(state);
-        return std::make_unique<FakeMediaGraph>(state, m_durations, m_failing);
-    });
+    setMediaGraphFactory(
+        [this]() -> std::unique_ptr<MediaGraph> {
+            if (m_unavailable)
+                return nullptr;
+            auto state = std::make_shared<FakeGraphState>();
+            state->onRender = m_onRender;
+            m_graphs.push_back(state);
+            return std::make_unique<FakeMediaGraph>(state, m_durations, m_failing);
+        },
+        [this](const QString &path) { m_prepared << path; });
 }
 
 FakeMediaGraphFactory::~FakeMediaGraphFactory()

@@ -91,6 +91,8 @@ public:
     }
 
     const std::vector<std::shared_ptr<FakeGraphState>> &graphs() const { return m_graphs; }
+    // Files the program asked to have opened ahead, in order.
+    const QStringList &prepared() const { return m_prepared; }
     std::shared_ptr<FakeGraphState> last() const;
     // The newest graph that rendered the given file, or nullptr.
     std::shared_ptr<FakeGraphState> lastFor(const QString &file) const;
@@ -101,6 +103,7 @@ private:
     bool m_unavailable = false;
     std::function<void(const QString &path)> m_onRender;
     std::vector<std::shared_ptr<FakeGraphState>> m_graphs;
+    QStringList m_prepared;
 };
 
 } // namespace tunora

@@ -3,7 +3,10 @@
 #include "platform/files/RegularFile.h"
 #include "platform/mediagraph/MpegAudioLength.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
 #include <QtGlobal>
 
 #include <gst/audio/streamvolume.h>
@@ -11,7 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <utility>
 
 namespace tunora {
 
@@ -49,22 +55,13 @@ bool gstReady()
     return ready;
 }
 
-GstBusSyncReply keepWaitedMessages(GstBus *, GstMessage *message, gpointer)
+QByteArray audioSinkDescription()
 {
-    // Nobody reads the bus while a file plays, so only what the waits look at is queued.
-    switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ERROR:
-    case GST_MESSAGE_ASYNC_DONE:
-        return GST_BUS_PASS;
-    default:
-        gst_message_unref(message); // a dropping handler owns the message
-        return GST_BUS_DROP;
-    }
+    return qgetenv("TUNORA_AUDIO_SINK").trimmed();
 }
 
-GstElement *makeAudioSink()
+GstElement *makeAudioSink(const QByteArray &description)
 {
-    const QByteArray description = qgetenv("TUNORA_AUDIO_SINK").trimmed();
     if (description.isEmpty())
         return gst_element_factory_make("autoaudiosink", nullptr);
     GError *error = nullptr;
@@ -86,6 +83,35 @@ gint64 toNanoseconds(double seconds)
 
 } // namespace
 
+struct GstMediaGraph::BusHandler
+{
+    static GstBusSyncReply onMessage(GstBus *, GstMessage *message, gpointer self);
+};
+
+GstBusSyncReply GstMediaGraph::BusHandler::onMessage(GstBus *, GstMessage *message, gpointer self)
+{
+    // Nobody reads the bus while a file plays, so only what the waits look at is queued.
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ASYNC_DONE:
+        // A start that was not waited for may have made the sink's stream while a volume was
+        // being set, which the sink then drops: the stream keeps the volume it was made with.
+        static_cast<GstMediaGraph *>(self)->applyStreamVolume();
+        return GST_BUS_PASS;
+    case GST_MESSAGE_ERROR:
+        return GST_BUS_PASS;
+    default:
+        gst_message_unref(message); // a dropping handler owns the message
+        return GST_BUS_DROP;
+    }
+}
+
+void GstMediaGraph::applyStreamVolume()
+{
+    const std::lock_guard lock(m_volumeLock);
+    if (m_streamVolume)
+        g_object_set(m_streamVolume, "volume", gainOf(m_volumeSet), nullptr);
+}
+
 GstMediaGraph::GstMediaGraph() = default;
 
 GstMediaGraph::~GstMediaGraph()
@@ -104,9 +130,13 @@ void GstMediaGraph::release()
         gst_object_unref(m_filter);
         m_filter = nullptr;
     }
-    if (m_streamVolume) {
-        gst_object_unref(m_streamVolume);
-        m_streamVolume = nullptr;
+    {
+        const std::lock_guard lock(m_volumeLock);
+        if (m_streamVolume) {
+            gst_object_unref(m_streamVolume);
+            m_streamVolume = nullptr;
+        }
+        m_volumeSet = 0;
     }
     m_volume = nullptr;
     m_panorama = nullptr;
@@ -120,7 +150,6 @@ void GstMediaGraph::release()
     m_filterJoined = false;
     m_cuePosition = 0.0;
     m_rate = 1.0;
-    m_volumeSet = 0;
     m_balance = 0;
     m_panoramaSet = 0.0f;
 }
@@ -156,11 +185,163 @@ bool GstMediaGraph::preroll()
     }
 }
 
+namespace {
+
+// Files opened in the background for graphs that will render them soon.
+struct PreparedFile
+{
+    QString path;
+    QByteArray sink;
+    qint64 size = -1;
+    QDateTime modified;
+    bool opening = true;
+    std::unique_ptr<GstMediaGraph> graph; // set once opened
+};
+
+struct Preparations
+{
+    // Both deck windows may each have a next song waiting; more is left over.
+    static constexpr size_t kept = 4;
+
+    std::mutex lock;
+    std::condition_variable opened;
+    std::deque<PreparedFile> files;
+    // Declared last, so it is destroyed first: it waits for the opening under way.
+    QThreadPool worker;
+
+    Preparations()
+    {
+        worker.setMaxThreadCount(1);
+        worker.setExpiryTimeout(-1);
+    }
+};
+
+Preparations &preparations()
+{
+    static Preparations instance;
+    return instance;
+}
+
+bool sameFile(const PreparedFile &file, const QFileInfo &now)
+{
+    return now.size() == file.size && now.lastModified() == file.modified;
+}
+
+} // namespace
+
+void GstMediaGraph::prepare(const QString &path)
+{
+    if (path.isEmpty() || !gstReady())
+        return;
+    Preparations &all = preparations();
+    const QByteArray sink = audioSinkDescription();
+    const QFileInfo info(path);
+    std::unique_ptr<GstMediaGraph> dropped;
+    {
+        const std::lock_guard lock(all.lock);
+        for (const PreparedFile &file : all.files)
+            if (file.path == path && file.sink == sink && (file.opening || sameFile(file, info)))
+                return;
+        if (all.files.size() >= Preparations::kept) {
+            const auto oldest = std::find_if(all.files.begin(), all.files.end(),
+                                             [](const PreparedFile &f) { return !f.opening; });
+            if (oldest == all.files.end())
+                return;
+            dropped = std::move(oldest->graph);
+            all.files.erase(oldest);
+        }
+        all.files.push_back({path, sink, info.size(), info.lastModified(), true, nullptr});
+    }
+    // Releasing a pipeline waits on the sound server too: that goes to the background as well.
+    all.worker.start([path, sink, dropped = std::shared_ptr<GstMediaGraph>(std::move(dropped))] {
+        auto graph = std::make_unique<GstMediaGraph>();
+        const bool ok = graph->render(path, sink);
+        Preparations &all = preparations();
+        const std::lock_guard lock(all.lock);
+        const auto file = std::find_if(all.files.begin(), all.files.end(), [&](const auto &f) {
+            return f.opening && f.path == path && f.sink == sink;
+        });
+        if (file != all.files.end()) {
+            if (ok) {
+                file->graph = std::move(graph);
+                file->opening = false;
+            } else {
+                all.files.erase(file);
+            }
+        }
+        all.opened.notify_all();
+    });
+}
+
+bool GstMediaGraph::takePrepared(const QString &path, const QByteArray &sinkDescription)
+{
+    Preparations &all = preparations();
+    std::unique_ptr<GstMediaGraph> prepared;
+    {
+        std::unique_lock lock(all.lock);
+        const auto find = [&] {
+            return std::find_if(all.files.begin(), all.files.end(), [&](const auto &f) {
+                return f.path == path && f.sink == sinkDescription;
+            });
+        };
+        auto file = find();
+        if (file == all.files.end())
+            return false;
+        // Opening it again here would only race the opening under way.
+        all.opened.wait_for(lock, prerollBound, [&] {
+            file = find();
+            return file == all.files.end() || !file->opening;
+        });
+        if (file == all.files.end() || file->opening)
+            return false;
+        const bool unchanged = sameFile(*file, QFileInfo(path));
+        prepared = std::move(file->graph);
+        all.files.erase(file);
+        if (!unchanged) {
+            all.worker.start([stale = std::shared_ptr<GstMediaGraph>(std::move(prepared))] {});
+            return false;
+        }
+    }
+    takeOver(*prepared);
+    return true;
+}
+
+void GstMediaGraph::takeOver(GstMediaGraph &other)
+{
+    m_playbin = std::exchange(other.m_playbin, nullptr);
+    m_filter = std::exchange(other.m_filter, nullptr);
+    m_volume = std::exchange(other.m_volume, nullptr);
+    m_panorama = std::exchange(other.m_panorama, nullptr);
+    m_bus = std::exchange(other.m_bus, nullptr);
+    m_duration = std::exchange(other.m_duration, std::nullopt);
+    m_started = std::exchange(other.m_started, false);
+    m_filterJoined = std::exchange(other.m_filterJoined, false);
+    m_cuePosition = std::exchange(other.m_cuePosition, 0.0);
+    m_rate = std::exchange(other.m_rate, 1.0);
+    m_balance = std::exchange(other.m_balance, 0);
+    m_panoramaSet = std::exchange(other.m_panoramaSet, 0.0f);
+    {
+        const std::scoped_lock lock(m_volumeLock, other.m_volumeLock);
+        m_streamVolume = std::exchange(other.m_streamVolume, nullptr);
+        m_volumeSet = std::exchange(other.m_volumeSet, 0);
+    }
+    if (m_bus)
+        gst_bus_set_sync_handler(m_bus, BusHandler::onMessage, this, nullptr);
+}
+
 bool GstMediaGraph::renderFile(const QString &path)
 {
     release();
     if (!gstReady())
         return false;
+    const QByteArray sink = audioSinkDescription();
+    if (isRegularFile(path) && takePrepared(path, sink))
+        return m_duration.has_value();
+    return render(path, sink);
+}
+
+bool GstMediaGraph::render(const QString &path, const QByteArray &sinkDescription)
+{
 
     // A FIFO or a device would block the source or be read endlessly: plain files only.
     if (!isRegularFile(path))
@@ -171,7 +352,7 @@ bool GstMediaGraph::renderFile(const QString &path)
         return false;
 
     m_playbin = gst_element_factory_make("playbin", nullptr);
-    GstElement *sink = m_playbin ? makeAudioSink() : nullptr;
+    GstElement *sink = m_playbin ? makeAudioSink(sinkDescription) : nullptr;
     if (!m_playbin || !sink) {
         g_free(uri);
         if (sink)
@@ -188,7 +369,7 @@ bool GstMediaGraph::renderFile(const QString &path)
     }
 
     m_bus = gst_element_get_bus(m_playbin);
-    gst_bus_set_sync_handler(m_bus, keepWaitedMessages, nullptr, nullptr);
+    gst_bus_set_sync_handler(m_bus, BusHandler::onMessage, this, nullptr);
 
     if (!preroll()) {
         release();
@@ -203,7 +384,10 @@ bool GstMediaGraph::renderFile(const QString &path)
     // A sound server buffers what it is sent well ahead of what it plays, so a gain applied
     // to the samples is heard late: a fade would lag behind the other deck's. The server
     // applies its stream volume as it plays, so that is the one to set where there is one.
-    m_streamVolume = streamVolumeOf(m_playbin);
+    {
+        const std::lock_guard lock(m_volumeLock);
+        m_streamVolume = streamVolumeOf(m_playbin);
+    }
 
     gst_element_set_state(m_playbin, GST_STATE_READY);
     return m_duration.has_value();
@@ -242,12 +426,19 @@ bool GstMediaGraph::startFromCue()
         g_object_set(m_playbin, "audio-filter", m_filter, nullptr);
         m_filterJoined = true;
     }
+    if (m_cuePosition == 0.0 && m_rate == 1.0) {
+        // From the start at normal speed nothing needs the prerolled pipeline first: it
+        // prerolls and starts on GStreamer's own threads while the caller goes on. Without
+        // a stream yet the sink keeps the volume for the stream it makes.
+        applyStreamVolume();
+        m_started = true;
+        return gst_element_set_state(m_playbin, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    }
     if (!preroll())
         return false;
     // Rebuilding the audio chain may reset the sink's volume.
-    if (m_streamVolume)
-        g_object_set(m_streamVolume, "volume", gainOf(m_volumeSet), nullptr);
-    if ((m_cuePosition != 0.0 || m_rate != 1.0) && !seekTo(m_cuePosition, m_rate))
+    applyStreamVolume();
+    if (!seekTo(m_cuePosition, m_rate))
         return false;
     m_started = true;
     return gst_element_set_state(m_playbin, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
@@ -306,6 +497,11 @@ std::optional<double> GstMediaGraph::position()
 
 bool GstMediaGraph::seekTo(double seconds, double rate)
 {
+    // A start issued without waiting may still be prerolling; a seek needs the linked pipeline.
+    if (gst_element_get_state(m_playbin, nullptr, nullptr,
+                              GstClockTime(prerollBound.count()) * GST_MSECOND) ==
+        GST_STATE_CHANGE_FAILURE)
+        return false;
     drainBus();
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (!gst_element_seek(m_playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
@@ -376,6 +572,7 @@ bool GstMediaGraph::setVolume(int32_t hundredthsDb)
 {
     if (!m_playbin || hundredthsDb > 0 || hundredthsDb < -10000)
         return false;
+    const std::lock_guard lock(m_volumeLock);
     g_object_set(volumeElement(), "volume", gainOf(hundredthsDb), nullptr);
     m_volumeSet = hundredthsDb;
     return true;
@@ -437,11 +634,13 @@ QStringList GstMediaGraph::outputNames()
 
 void installGstMediaGraph()
 {
-    setMediaGraphFactory([]() -> std::unique_ptr<MediaGraph> {
-        if (!gstReady())
-            return nullptr;
-        return std::make_unique<GstMediaGraph>();
-    });
+    setMediaGraphFactory(
+        []() -> std::unique_ptr<MediaGraph> {
+            if (!gstReady())
+                return nullptr;
+            return std::make_unique<GstMediaGraph>();
+        },
+        &GstMediaGraph::prepare);
 }
 
 } // namespace tunora

@@ -3,6 +3,7 @@
 #include "platform/mediagraph/MediaGraph.h"
 
 #include <chrono>
+#include <mutex>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
@@ -34,6 +35,10 @@ public:
     bool setBalance(int32_t hundredthsDb) override;
     QStringList outputNames() override;
 
+    // Opens the file in the background, so that a later renderFile of the same file, unchanged,
+    // through the same audio output, takes over the opened pipeline and returns at once.
+    static void prepare(const QString &path);
+
     // How long opening (and the first run's preroll) may wait for the pipeline.
     static constexpr std::chrono::milliseconds prerollBound{5000};
 
@@ -45,6 +50,12 @@ private:
         TimedOut
     };
 
+    struct BusHandler;
+    friend struct BusHandler;
+    void applyStreamVolume();
+    bool render(const QString &path, const QByteArray &sinkDescription);
+    bool takePrepared(const QString &path, const QByteArray &sinkDescription);
+    void takeOver(GstMediaGraph &other);
     bool makeFilter();
     bool preroll();
     bool startFromCue();
@@ -68,6 +79,8 @@ private:
     bool m_filterJoined = false;
     double m_cuePosition = 0.0;
     double m_rate = 1.0;
+    // Set on the caller's thread, applied again from GStreamer's when a start completes.
+    std::mutex m_volumeLock;
     int32_t m_volumeSet = 0;
     int32_t m_balance = 0;
     float m_panoramaSet = 0.0f;

@@ -8,11 +8,24 @@ MediaGraphFactory &factoryRef()
     static MediaGraphFactory factory;
     return factory;
 }
+
+MediaFilePreparer &preparerRef()
+{
+    static MediaFilePreparer preparer;
+    return preparer;
+}
 } // namespace
 
-void setMediaGraphFactory(MediaGraphFactory factory)
+void setMediaGraphFactory(MediaGraphFactory factory, MediaFilePreparer preparer)
 {
     factoryRef() = std::move(factory);
+    preparerRef() = std::move(preparer);
+}
+
+void prepareMediaFile(const QString &path)
+{
+    if (const auto &preparer = preparerRef())
+        preparer(path);
 }
 
 std::unique_ptr<MediaGraph> createMediaGraph()

@@ -46,10 +46,17 @@ public:
 };
 
 using MediaGraphFactory = std::function<std::unique_ptr<MediaGraph>()>;
+using MediaFilePreparer = std::function<void(const QString &path)>;
 
 // The factory every Player uses to build its graph. Start-up installs the GStreamer one;
-// tests install a fake. Returns nullptr when no back end is available.
-void setMediaGraphFactory(MediaGraphFactory factory);
+// tests install a fake. Returns nullptr when no back end is available. A back end that can
+// open a file ahead of the graph that will play it also gives a preparer.
+void setMediaGraphFactory(MediaGraphFactory factory, MediaFilePreparer preparer = {});
 std::unique_ptr<MediaGraph> createMediaGraph();
+
+// Lets the back end open a file in the background that a graph will soon render, so that
+// renderFile returns sooner then. Changes nothing a graph answers; does nothing without a
+// preparer.
+void prepareMediaFile(const QString &path);
 
 } // namespace tunora

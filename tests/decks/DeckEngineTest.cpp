@@ -722,3 +722,30 @@ TEST(NowPlayingFileName, CutsTheFolders)
     for (const auto &c : cases)
         EXPECT_EQ(frmPlayer::NowPlayingFileName(c.path), c.name);
 }
+
+// In sequential play the next row's file is opened ahead as each song starts, in both
+// windows; a shuffled window cannot know its next song, and the last row has none.
+TEST_F(DeckEngineTest, HandOverOpensTheNextRowsFileAheadInSequentialPlayOnly)
+{
+    frmPlayer &w = music();
+    addRows(w, 3, 200);
+    w.TransitionTime = 5;
+    w.btnPlay_Click();
+    EXPECT_EQ(graphs.prepared(), QStringList{"/music/song02.mp3"});
+    tickAt(w, 195);
+    ASSERT_EQ(w.ItemPlaying, 2);
+    EXPECT_EQ(graphs.prepared().last(), "/music/song03.mp3");
+    tickAt(w, 195);
+    ASSERT_EQ(w.ItemPlaying, 3);
+    EXPECT_EQ(graphs.prepared().size(), 2) << "nothing follows the last row";
+
+    frmPlayer2 &p = timePriority();
+    addRows(p, 2, 30);
+    p.btnPlay_Click();
+    EXPECT_EQ(graphs.prepared().size(), 3);
+
+    w.chkRndPlay->setCheckState(Qt::Checked);
+    const qsizetype before = graphs.prepared().size();
+    w.btnNext_Click();
+    EXPECT_EQ(graphs.prepared().size(), before);
+}

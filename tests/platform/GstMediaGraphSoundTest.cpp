@@ -186,3 +186,33 @@ TEST(GstMediaGraphSoundTest, ResumedFileSoundsAtOnceOnASoundServer)
 }
 
 } // namespace
+
+// A start is not waited for, so the server's stream may still be in the making when the
+// volume changes right after it, as a fader does at a hand-over: the stream ends up at the
+// volume set last all the same, never at the silent one it was started with.
+TEST(GstMediaGraphSoundTest, VolumeSetRightAfterTheStartReachesTheServersStream)
+{
+    fixtures::PulseServer server;
+    if (!server.start())
+        GTEST_SKIP() << "no sound server could be started: "
+                     << server.notAvailableReason().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString song = dir.filePath("tone.wav");
+    ASSERT_TRUE(fixtures::writeSineWav(song, 3.0, kRate, 2, kTone));
+    const QByteArray savedSink = qgetenv("TUNORA_AUDIO_SINK");
+    qputenv("TUNORA_AUDIO_SINK",
+            QStringLiteral("pulsesink server=%1 device=rec").arg(server.serverAddress()).toUtf8());
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        GstMediaGraph graph;
+        ASSERT_TRUE(graph.renderFile(song));
+        ASSERT_TRUE(graph.setVolume(-10000));
+        ASSERT_TRUE(graph.run());
+        ASSERT_TRUE(graph.setVolume(-602));
+        EXPECT_TRUE(waitFor([&] { return graph.position().value_or(0) >= 0.05; }, 5000ms));
+        // Read back from the server's own stream.
+        EXPECT_EQ(graph.volume(), -602);
+    }
+    qputenv("TUNORA_AUDIO_SINK", savedSink);
+}

@@ -303,6 +303,42 @@ TEST_F(GstMediaGraphTest, VolumeAndBalanceChangeWhatIsHeard)
     EXPECT_LT(silent.left + silent.right, 1.0);
 }
 
+// A file opened ahead answers as one opened on the spot: its own length, a failure for what
+// cannot play, and the file as it is when the graph renders it, not as it was when prepared.
+TEST_F(GstMediaGraphTest, PreparedFileAnswersAsAFreshOpen)
+{
+    const QString song = file("prepared.wav");
+    ASSERT_TRUE(fixtures::writeSineWav(song, 1.5));
+    GstMediaGraph::prepare(song);
+    GstMediaGraph::prepare(file("missing-prepared.wav"));
+    {
+        GstMediaGraph graph;
+        ASSERT_TRUE(graph.renderFile(song));
+        EXPECT_NEAR(graph.duration().value_or(0), 1.5, 0.001);
+        EXPECT_EQ(graph.position(), 0.0);
+        ASSERT_TRUE(graph.run());
+        EXPECT_TRUE(waitFor([&] { return positionOf(graph) >= 0.2; }));
+    }
+    {
+        GstMediaGraph graph;
+        EXPECT_FALSE(graph.renderFile(file("missing-prepared.wav")));
+        EXPECT_FALSE(graph.duration().has_value());
+    }
+
+    // Rewritten between preparing and rendering: the new file counts.
+    GstMediaGraph::prepare(song);
+    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(fixtures::writeSineWav(song, 2.5));
+    GstMediaGraph graph;
+    ASSERT_TRUE(graph.renderFile(song));
+    EXPECT_NEAR(graph.duration().value_or(0), 2.5, 0.001);
+
+    // A prepared file whose graph was taken is opened afresh by the next graph.
+    GstMediaGraph again;
+    ASSERT_TRUE(again.renderFile(song));
+    EXPECT_NEAR(again.duration().value_or(0), 2.5, 0.001);
+}
+
 TEST_F(GstMediaGraphTest, OutputNamesAreAudioSinksAndTheFileWriter)
 {
     GstMediaGraph graph;
