@@ -83,6 +83,62 @@ gint64 toNanoseconds(double seconds)
 
 } // namespace
 
+namespace {
+
+// Files opened in the background for graphs that will render them soon.
+struct PreparedFile
+{
+    QString path;
+    QByteArray sink;
+    qint64 size = -1;
+    QDateTime modified;
+    bool opening = true;
+    std::unique_ptr<GstMediaGraph> graph; // set once opened
+};
+
+struct Preparations
+{
+    // Both deck windows may each have a next song waiting; more is left over.
+    static constexpr size_t kept = 4;
+
+    std::mutex lock;
+    std::condition_variable opened;
+    std::deque<PreparedFile> files;
+    // Declared last, so it is destroyed first: it waits for the opening under way.
+    QThreadPool worker;
+
+    Preparations()
+    {
+        worker.setMaxThreadCount(1);
+        worker.setExpiryTimeout(-1);
+    }
+    ~Preparations()
+    {
+        // Graphs left over close through the worker too.
+        worker.waitForDone();
+        std::deque<PreparedFile> left;
+        {
+            const std::lock_guard guard(lock);
+            left.swap(files);
+        }
+        left.clear();
+        worker.waitForDone();
+    }
+};
+
+Preparations &preparations()
+{
+    static Preparations instance;
+    return instance;
+}
+
+bool sameFile(const PreparedFile &file, const QFileInfo &now)
+{
+    return now.size() == file.size && now.lastModified() == file.modified;
+}
+
+} // namespace
+
 struct GstMediaGraph::BusHandler
 {
     static GstBusSyncReply onMessage(GstBus *, GstMessage *message, gpointer self);
@@ -121,30 +177,40 @@ GstMediaGraph::~GstMediaGraph()
 
 void GstMediaGraph::release()
 {
-    if (m_playbin) {
-        gst_element_set_state(m_playbin, GST_STATE_NULL);
-        gst_object_unref(m_playbin);
-        m_playbin = nullptr;
-    }
-    if (m_filter) {
-        gst_object_unref(m_filter);
-        m_filter = nullptr;
-    }
+    GstElement *playbin = std::exchange(m_playbin, nullptr);
+    GstElement *filter = std::exchange(m_filter, nullptr);
+    GstBus *bus = std::exchange(m_bus, nullptr);
+    GstElement *streamVolume = nullptr;
     {
         const std::lock_guard lock(m_volumeLock);
-        if (m_streamVolume) {
-            gst_object_unref(m_streamVolume);
-            m_streamVolume = nullptr;
-        }
+        streamVolume = std::exchange(m_streamVolume, nullptr);
         m_volumeSet = 0;
+    }
+    if (playbin) {
+        // The sound ends here, and GStreamer's threads stop calling back into this graph.
+        GstState state = GST_STATE_VOID_PENDING;
+        GstState pending = GST_STATE_VOID_PENDING;
+        gst_element_get_state(playbin, &state, &pending, 0);
+        if (state > GST_STATE_READY || pending > GST_STATE_READY)
+            gst_element_set_state(playbin, GST_STATE_READY);
+    }
+    if (bus)
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    if (playbin || filter || bus || streamVolume) {
+        // Closing the output waits on the sound server: nobody needs to wait for that.
+        preparations().worker.start([playbin, filter, bus, streamVolume] {
+            if (playbin) {
+                gst_element_set_state(playbin, GST_STATE_NULL);
+                gst_object_unref(playbin);
+            }
+            for (GstObject *object :
+                 {GST_OBJECT_CAST(filter), GST_OBJECT_CAST(bus), GST_OBJECT_CAST(streamVolume)})
+                if (object)
+                    gst_object_unref(object);
+        });
     }
     m_volume = nullptr;
     m_panorama = nullptr;
-    if (m_bus) {
-        gst_bus_set_sync_handler(m_bus, nullptr, nullptr, nullptr);
-        gst_object_unref(m_bus);
-        m_bus = nullptr;
-    }
     m_duration.reset();
     m_started = false;
     m_filterJoined = false;
@@ -152,6 +218,11 @@ void GstMediaGraph::release()
     m_rate = 1.0;
     m_balance = 0;
     m_panoramaSet = 0.0f;
+}
+
+void GstMediaGraph::settle()
+{
+    preparations().worker.waitForDone();
 }
 
 void GstMediaGraph::drainBus()
@@ -184,50 +255,6 @@ bool GstMediaGraph::preroll()
         return true;
     }
 }
-
-namespace {
-
-// Files opened in the background for graphs that will render them soon.
-struct PreparedFile
-{
-    QString path;
-    QByteArray sink;
-    qint64 size = -1;
-    QDateTime modified;
-    bool opening = true;
-    std::unique_ptr<GstMediaGraph> graph; // set once opened
-};
-
-struct Preparations
-{
-    // Both deck windows may each have a next song waiting; more is left over.
-    static constexpr size_t kept = 4;
-
-    std::mutex lock;
-    std::condition_variable opened;
-    std::deque<PreparedFile> files;
-    // Declared last, so it is destroyed first: it waits for the opening under way.
-    QThreadPool worker;
-
-    Preparations()
-    {
-        worker.setMaxThreadCount(1);
-        worker.setExpiryTimeout(-1);
-    }
-};
-
-Preparations &preparations()
-{
-    static Preparations instance;
-    return instance;
-}
-
-bool sameFile(const PreparedFile &file, const QFileInfo &now)
-{
-    return now.size() == file.size && now.lastModified() == file.modified;
-}
-
-} // namespace
 
 void GstMediaGraph::prepare(const QString &path)
 {

@@ -38,6 +38,9 @@ public:
     // Opens the file in the background, so that a later renderFile of the same file, unchanged,
     // through the same audio output, takes over the opened pipeline and returns at once.
     static void prepare(const QString &path);
+    // Waits until the background work asked for so far is done: files opened ahead, and the
+    // closing of released graphs.
+    static void settle();
 
     // How long opening (and the first run's preroll) may wait for the pipeline.
     static constexpr std::chrono::milliseconds prerollBound{5000};

@@ -366,10 +366,12 @@ TEST_F(GstMediaGraphTest, ReleasedGraphsLeaveNoDescriptorsOrThreadsBehind)
         graph.setPosition(0.5);
     };
     cycle(); // first use loads plugins and starts GStreamer's own threads
+    GstMediaGraph::settle();
     const int fds = countEntries("/proc/self/fd");
     const int threads = countEntries("/proc/self/task");
     for (int i = 0; i < 40; ++i)
         cycle();
+    GstMediaGraph::settle(); // released graphs close in the background
     // GStreamer's shared threads and clock may hold a few; one graph alone holds more.
     EXPECT_LE(countEntries("/proc/self/fd"), fds + 4);
     EXPECT_LE(countEntries("/proc/self/task"), threads + 4);
