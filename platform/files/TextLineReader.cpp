@@ -5,6 +5,7 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tunora {
@@ -64,9 +65,14 @@ bool TextLineReader::fill()
         m_buffer.remove(0, m_pos);
         m_pos = 0;
     }
+    // A file's piece is what it has left, up to a chunk: a short file takes no more memory
+    // than its length. One byte more shows its end, or bytes written since it was opened.
+    qint64 want = kChunk;
+    if (!m_device->isSequential())
+        want = std::clamp<qint64>(m_device->bytesAvailable() + 1, 1, kChunk);
     const qsizetype old = m_buffer.size();
-    m_buffer.resize(old + kChunk);
-    const qint64 got = m_device->read(m_buffer.data() + old, kChunk);
+    m_buffer.resize(old + want);
+    const qint64 got = m_device->read(m_buffer.data() + old, want);
     m_buffer.resize(old + std::max<qint64>(got, 0));
     if (got <= 0) {
         m_atEnd = true;

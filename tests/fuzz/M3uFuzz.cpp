@@ -1,10 +1,17 @@
-// The playlist reader against a plain reference split, and save followed by read.
+// The playlist reader against a plain reference split, and save followed by read. The lines
+// are read from memory through the line reader the playlist file wraps; the inputs that go
+// through save() are read back from the saved file, through the playlist file itself.
 #include "FuzzTarget.h"
 
 #include "decks/M3uFile.h"
 #include "platform/ansi/Ansi.h"
+#include "platform/files/TextLineReader.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -13,80 +20,110 @@ namespace {
 constexpr qsizetype kChunk = 64 * 1024;
 constexpr qsizetype kLongestLine = 4096;
 
-QString decodeLine(const QByteArray &bytes)
+QString decodeLine(QByteArrayView bytes)
 {
-    return QByteArrayView(bytes).isValidUtf8() ? QString::fromUtf8(bytes)
-                                               : tunora::ansiToString(bytes);
+    return bytes.isValidUtf8() ? QString::fromUtf8(bytes) : tunora::ansiToString(bytes);
 }
 
 // Split at CR LF, CR or LF after a leading byte-order mark; overlong lines are counted.
-QStringList referenceLines(const QByteArray &bytes, qint64 &leftOut)
+QStringList referenceLines(QByteArrayView bytes, qint64 &leftOut)
 {
     QStringList lines;
     leftOut = 0;
     qsizetype start = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
-    for (qsizetype i = start; i <= bytes.size(); ++i) {
-        const bool end = i == bytes.size();
-        if (!end && bytes[i] != '\r' && bytes[i] != '\n')
-            continue;
-        if (!end || start < bytes.size()) {
-            const QByteArray line = bytes.mid(start, i - start);
-            if (line.size() > kLongestLine)
-                ++leftOut;
-            else
-                lines.append(decodeLine(line));
-        }
-        if (!end && bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+    while (start <= bytes.size()) {
+        const qsizetype cr = bytes.indexOf('\r', start);
+        const qsizetype lf = bytes.indexOf('\n', start);
+        const qsizetype end = cr < 0 ? lf : lf < 0 ? cr : std::min(cr, lf);
+        if (end < 0 && start == bytes.size())
+            break;
+        const QByteArrayView line = bytes.sliced(start, (end < 0 ? bytes.size() : end) - start);
+        if (line.size() > kLongestLine)
+            ++leftOut;
+        else
+            lines.append(decodeLine(line));
+        if (end < 0)
+            break;
+        start = end + (end == cr && end + 1 == lf ? 2 : 1);
     }
     return lines;
 }
 
-QStringList readLines(const QString &fileName, qint64 expectedSize, qsizetype maxLines,
-                      qint64 &leftOut)
+// Reads every line from `next` (a reader's readLine) and checks how the reader ends.
+template <typename Status, typename Next> QStringList readAll(Next next, qsizetype maxLines)
 {
-    tunora::M3uFile file;
-    FUZZ_CHECK(file.open(fileName));
-    FUZZ_CHECK(file.size() == expectedSize);
     QStringList lines;
     QString line;
     for (;;) {
-        const tunora::M3uFile::ReadStatus status = file.readLine(line);
-        if (status == tunora::M3uFile::ReadStatus::End)
+        const Status status = next(line);
+        if (status == Status::End)
             break;
-        FUZZ_CHECK(status == tunora::M3uFile::ReadStatus::Line);
+        FUZZ_CHECK(status == Status::Line);
         FUZZ_CHECK(!line.contains(u'\r') && !line.contains(u'\n'));
         lines.append(line);
         FUZZ_CHECK(lines.size() <= maxLines);
     }
-    FUZZ_CHECK(file.readLine(line) == tunora::M3uFile::ReadStatus::End);
+    FUZZ_CHECK(next(line) == Status::End);
+    return lines;
+}
+
+QStringList readMemory(const QByteArray &bytes, qsizetype maxLines, qint64 &leftOut)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    FUZZ_CHECK(buffer.open(QIODevice::ReadOnly));
+    tunora::TextLineReader reader;
+    reader.setDevice(&buffer);
+    FUZZ_CHECK(reader.size() == bytes.size());
+    const QStringList lines = readAll<tunora::TextLineReader::Status>(
+        [&reader](QString &line) { return reader.readLine(line); }, maxLines);
+    leftOut = reader.linesLeftOut();
+    return lines;
+}
+
+QStringList readFile(const QString &fileName, qint64 expectedSize, qsizetype maxLines,
+                     qint64 &leftOut)
+{
+    tunora::M3uFile file;
+    FUZZ_CHECK(file.open(fileName));
+    FUZZ_CHECK(file.size() == expectedSize);
+    const QStringList lines = readAll<tunora::M3uFile::ReadStatus>(
+        [&file](QString &line) { return file.readLine(line); }, maxLines);
     leftOut = file.linesLeftOut();
     return lines;
 }
 
-void writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    FUZZ_CHECK(file.write(bytes) == bytes.size());
-}
-
-QByteArray readFile(const QString &fileName)
+QByteArray fileBytes(const QString &fileName)
 {
     QFile file(fileName);
     FUZZ_CHECK(file.open(QIODevice::ReadOnly));
     return file.readAll();
 }
 
-// Short lines up to `size` bytes, so that what follows starts there.
-QByteArray padding(qsizetype size)
+// A line too long to be read, then a short one, filling all but `shortBy` bytes of the first
+// chunk: the fuzzed bytes that follow are cut by its end, and the long line is dropped unread,
+// so padding costs little. Made once for each of the few sizes used.
+const QByteArray &padding(int shortBy)
 {
-    QByteArray bytes;
-    while (bytes.size() + 64 <= size)
-        bytes += QByteArray(63, 'x') + '\n';
-    bytes += QByteArray(size - bytes.size(), 'y');
+    static std::array<QByteArray, 8> made;
+    QByteArray &bytes = made.at(shortBy);
+    if (bytes.isEmpty()) {
+        constexpr qsizetype kShortLine = 63;
+        bytes =
+            QByteArray(kChunk - shortBy - kShortLine - 1, 'x') + '\n' + QByteArray(kShortLine, 'y');
+    }
     return bytes;
+}
+
+// Whether a line read back from a saved list fits the reader's limit once in UTF-8.
+bool fitsWhenSaved(const QString &line)
+{
+    // Every UTF-16 unit takes one to three bytes.
+    if (line.size() * 3 <= kLongestLine)
+        return true;
+    if (line.size() > kLongestLine)
+        return false;
+    return line.toUtf8().size() <= kLongestLine;
 }
 
 QByteArray seed(int control, const QByteArray &text)
@@ -98,24 +135,25 @@ QByteArray seed(int control, const QByteArray &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    FUZZ_CHECK(dir.isValid());
     if (size == 0)
         return 0;
 
-    // The first byte says whether to pad (one input in eight: padded ones are slow), and by
-    // how much less than a whole chunk; and whether the round trip goes through save(),
-    // which syncs the file to disk and so is kept to one input in four.
-    QByteArray bytes(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
-    if ((data[0] & 7) == 1)
-        bytes.prepend(padding(kChunk - ((data[0] >> 3) & 7)));
+    // The first byte says whether to pad (one input in eight), and by how much less than a
+    // whole chunk; and whether the round trip goes through save() and a file, which syncs the
+    // file to disk and so is kept to one input in four.
+    const QByteArrayView input(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
+    QByteArray bytes;
+    if ((data[0] & 7) == 1) {
+        const QByteArray &pad = padding((data[0] >> 3) & 7);
+        bytes.reserve(pad.size() + input.size());
+        bytes.append(pad);
+    }
+    bytes.append(input);
     const bool throughSave = (data[0] & 0xc0) == 0xc0;
 
-    const QString listName = dir.filePath(QStringLiteral("input.m3u"));
-    writeFile(listName, bytes);
     const qsizetype lineEnds = bytes.count('\r') + bytes.count('\n');
     qint64 leftOut = 0;
-    const QStringList lines = readLines(listName, bytes.size(), lineEnds + 1, leftOut);
+    const QStringList lines = readMemory(bytes, lineEnds + 1, leftOut);
     qint64 expectedLeftOut = 0;
     FUZZ_CHECK(lines == referenceLines(bytes, expectedLeftOut));
     FUZZ_CHECK(leftOut == expectedLeftOut);
@@ -125,18 +163,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray encoded = tunora::M3uFile::encode(lines);
     QStringList kept;
     for (const QString &line : lines)
-        if (line.toUtf8().size() <= kLongestLine)
+        if (fitsWhenSaved(line))
             kept << line;
-    const QString savedName = dir.filePath(QStringLiteral("saved.m3u"));
+    qint64 savedLeftOut = 0;
     if (throughSave) {
+        static QTemporaryDir dir;
+        FUZZ_CHECK(dir.isValid());
+        const QString savedName = dir.filePath(QStringLiteral("saved.m3u"));
         QString error;
         FUZZ_CHECK(tunora::M3uFile::save(savedName, lines, &error));
-        FUZZ_CHECK(readFile(savedName) == encoded);
+        FUZZ_CHECK(fileBytes(savedName) == encoded);
+        FUZZ_CHECK(readFile(savedName, encoded.size(), lines.size(), savedLeftOut) == kept);
     } else {
-        writeFile(savedName, encoded);
+        FUZZ_CHECK(readMemory(encoded, lines.size(), savedLeftOut) == kept);
     }
-    qint64 savedLeftOut = 0;
-    FUZZ_CHECK(readLines(savedName, encoded.size(), lines.size(), savedLeftOut) == kept);
     FUZZ_CHECK(savedLeftOut == lines.size() - kept.size());
     return 0;
 }

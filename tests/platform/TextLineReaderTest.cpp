@@ -177,6 +177,34 @@ TEST(TextLineReaderTest, RandomTextReadsLikeASplitAtEveryLineEnd)
     }
 }
 
+TEST(TextLineReaderTest, LinesWrittenAfterOpeningAreRead)
+{
+    // A list another program is still writing: the pieces read are sized to what the file
+    // holds, and what it gains meanwhile is read as well, the LF of a CR LF cut by the
+    // writer included.
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("growing.m3u"));
+    ASSERT_TRUE(writeBytes(name, "/a.mp3\r\n/b.mp3\r"));
+    TextLineReader reader;
+    ASSERT_TRUE(reader.open(name));
+    QString line;
+    ASSERT_EQ(reader.readLine(line), TextLineReader::Status::Line);
+    EXPECT_EQ(line, QStringLiteral("/a.mp3"));
+    ASSERT_EQ(reader.readLine(line), TextLineReader::Status::Line);
+    EXPECT_EQ(line, QStringLiteral("/b.mp3"));
+
+    QFile writer(name);
+    ASSERT_TRUE(writer.open(QIODevice::Append));
+    const QByteArray more = "\n" + QByteArray(100 * 1024, 'c') + "\n/d.mp3\r\n/e.mp3";
+    ASSERT_EQ(writer.write(more), more.size());
+    writer.close();
+
+    const Lines rest = readAll(reader);
+    EXPECT_FALSE(rest.failed);
+    EXPECT_EQ(rest.lines, QStringList({"/d.mp3", "/e.mp3"}));
+    EXPECT_EQ(rest.leftOut, 1);
+}
+
 TEST(TextLineReaderTest, OpensRegularFilesOnly)
 {
     QTemporaryDir dir;
