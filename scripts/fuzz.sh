@@ -7,14 +7,17 @@
 #   scripts/fuzz.sh [runs per target]   (default 1000000)
 #
 # Environment: FUZZ_TARGETS (names, space separated; default all), FUZZ_JOBS (targets run at
-# once; default 2), FUZZ_TIMEOUT (seconds one input may take before it counts as a hang;
-# default 10), BUILD_JOBS (compile jobs; default all cores). Crash inputs and logs go to build-fuzz/fuzz-runs/<target>/.
+# once, each at low priority; default 3), FUZZ_TIMEOUT (seconds one input may take before it
+# counts as a hang; default 10), FUZZ_MAX_LEN (longest input in bytes; default 8192: room
+# for a line past the 4096-byte path limit and the lines around it), BUILD_JOBS (compile jobs;
+# default 3). Crash inputs and logs go to build-fuzz/fuzz-runs/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS="${1:-1000000}"
-JOBS="${FUZZ_JOBS:-2}"
+JOBS="${FUZZ_JOBS:-3}"
 TIMEOUT="${FUZZ_TIMEOUT:-10}"
+MAX_LEN="${FUZZ_MAX_LEN:-8192}"
 
 scripts/install-deps.sh
 # The compiler and its libFuzzer and sanitizer runtimes, needed here only.
@@ -48,12 +51,12 @@ if [ ${#TARGETS[@]} -eq 0 ]; then
 fi
 build_list=()
 for t in "${TARGETS[@]}"; do build_list+=("$t" "${t}_driver"); done
-cmake --build "$BUILD" -j "${BUILD_JOBS:-$(nproc)}" --target "${build_list[@]}"
+cmake --build "$BUILD" -j "${BUILD_JOBS:-3}" --target "${build_list[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
-# The targets write every input to a file, and some sync it: in memory that costs nothing.
+# Some targets write inputs to files, and some sync them: in memory that costs nothing.
 FUZZ_TMP="$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)"
 export TMPDIR="$FUZZ_TMP"
 trap 'rm -rf "$FUZZ_TMP"' EXIT
@@ -66,7 +69,7 @@ run_one() {
   "$BUILD/tests/fuzz/${t}_driver" --write-corpus "$dir/seeds" >/dev/null
   local start end status=0
   start=$(date +%s)
-  "$BUILD/tests/fuzz/$t" -runs="$RUNS" -timeout="$TIMEOUT" -rss_limit_mb=2048 \
+  nice "$BUILD/tests/fuzz/$t" -runs="$RUNS" -timeout="$TIMEOUT" -max_len="$MAX_LEN" -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$dir/corpus" "$dir/seeds" \
     >"$dir/log" 2>&1 || status=$?
   end=$(date +%s)
@@ -79,7 +82,7 @@ run_one() {
   cat "$dir/summary"
 }
 export -f run_one
-export BUILD OUT RUNS TIMEOUT
+export BUILD OUT RUNS TIMEOUT MAX_LEN
 
 echo "runs per target: $RUNS, $JOBS at once"
 start=$(date +%s)
