@@ -3,15 +3,18 @@
 // 1-second cut; once each song is heard the operator drags its position slider to its change
 // point, so songs hand over as fast as the graph opens them. The timing window reads a timing
 // file with a "Music" event at every full minute and an "Ads" event at every half minute, on a
-// clock that runs one second every `--second` ms; now and then the ads list is empty. Every
+// clock that runs one second every `--second` ms (a minute then takes about as long as an
+// insert of two ads and the way back to the music); now and then the ads list is empty. Every
 // graph is watched: any stretch longer than the music's transition time in which no deck is
 // heard (running, not at its end, fader above the bottom) is counted and printed with the
 // events that led to it.
 //
 // Prints resident memory, threads and open descriptors at the start and every 1,000
-// hand-overs, and the growth after the first 1,000.
+// hand-overs, and the growth after the first 1,000. Of the descriptors, those on the day's
+// files (sound files, lists) are shown apart: how many are open at a moment depends on which
+// graphs hold a file just then, so they come and go; the others must stay flat.
 //
-//   soak_day [--handovers N] [--inserts N] [--second MS]   (defaults 10000, 200, 110)
+//   soak_day [--handovers N] [--inserts N] [--second MS]   (defaults 10000, 200, 60)
 #include "app/Forms.h"
 #include "bench/BenchSupport.h"
 #include "decks/frmPlayer.h"
@@ -25,7 +28,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -149,12 +154,40 @@ bool writeList(const QString &path, const QStringList &files)
     return file.error() == QFile::NoError;
 }
 
-void print(const char *when, long handovers, long inserts, long silent, const ProcessUsage &u)
+// Open descriptors on the files the soak made: sound files, lists, the timing file.
+QString dayFolder;
+long descriptorsOnDayFiles()
+{
+    long count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd :
+         fds.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+        if (fd.symLinkTarget().startsWith(dayFolder + u'/'))
+            ++count;
+    }
+    return count;
+}
+
+struct Usage
+{
+    ProcessUsage process;
+    long dayFileFds = 0;
+};
+
+Usage usage()
+{
+    Usage u;
+    u.dayFileFds = descriptorsOnDayFiles();
+    u.process = processUsage();
+    return u;
+}
+
+void print(const char *when, long handovers, long inserts, long silent, const Usage &u)
 {
     std::printf("%-10s hand-overs %6ld  inserts %4ld  silent %3ld  RSS %8ld kB  threads %3ld  "
-                "open fds %4ld  %6.0f s\n",
-                when, handovers, inserts, silent, u.rssKb, u.threads, u.fds,
-                runClock.elapsed() / 1000.0);
+                "open fds %4ld (%ld on the day's files)  %6.0f s\n",
+                when, handovers, inserts, silent, u.process.rssKb, u.process.threads, u.process.fds,
+                u.dayFileFds, runClock.elapsed() / 1000.0);
     std::fflush(stdout);
 }
 
@@ -174,10 +207,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const long targetHandovers = option(argc, argv, "--handovers", 10000);
     const long targetInserts = option(argc, argv, "--inserts", 200);
-    const long secondMs = option(argc, argv, "--second", 110);
+    const long secondMs = option(argc, argv, "--second", 60);
     const long warmUp = std::min<long>(1000, targetHandovers / 2);
 
     QTemporaryDir dir;
+    dayFolder = QFileInfo(dir.path()).canonicalFilePath();
     tunora::setSettingsFolder(dir.filePath(QStringLiteral("settings")));
     tunora::installGstMediaGraph();
     tunora::setMediaGraphFactory([] { return std::make_unique<WatchedGraph>(); });
@@ -271,10 +305,10 @@ int main(int argc, char *argv[])
         };
 
         runClock.start();
-        print("start", 0, 0, 0, processUsage());
+        print("start", 0, 0, 0, usage());
         m.btnPlay_Click();
 
-        ProcessUsage base;
+        Usage base;
         long nextPrint = 1000;
         qint64 nextSecondAt = secondMs;
         qint64 lastHeard = 0;
@@ -349,29 +383,33 @@ int main(int argc, char *argv[])
             wasHeard = heard;
 
             if (handovers >= nextPrint) {
-                const ProcessUsage u = processUsage();
-                if (nextPrint == warmUp || (warmUp < 1000 && base.rssKb == 0))
+                const Usage u = usage();
+                if (nextPrint == warmUp || (warmUp < 1000 && base.process.rssKb == 0))
                     base = u;
                 print("", handovers, inserts, silentStretches, u);
                 nextPrint += 1000;
             }
-            if (base.rssKb == 0 && handovers >= warmUp)
-                base = processUsage();
+            if (base.process.rssKb == 0 && handovers >= warmUp)
+                base = usage();
         }
-        const ProcessUsage end = processUsage();
+        const Usage end = usage();
         print("end", handovers, inserts, silentStretches, end);
         std::printf("%ld hand-overs, %ld inserts (%ld ads played, %ld returns to the music), "
                     "%ld failed opens, %lld fake minutes in %.0f s\n",
                     handovers, inserts, adsPlayed, returns, failedOpens,
                     static_cast<long long>(QTime(6, 0).secsTo(fakeNow.time()) / 60),
                     runClock.elapsed() / 1000.0);
-        std::printf("growth after %ld hand-overs: RSS %+ld kB, threads %+ld, open fds %+ld\n",
-                    warmUp, end.rssKb - base.rssKb, end.threads - base.threads, end.fds - base.fds);
+        std::printf("growth after %ld hand-overs: RSS %+ld kB, threads %+ld, open fds %+ld "
+                    "(%+ld on the day's files, %+ld others)\n",
+                    warmUp, end.process.rssKb - base.process.rssKb,
+                    end.process.threads - base.process.threads, end.process.fds - base.process.fds,
+                    end.dayFileFds - base.dayFileFds,
+                    (end.process.fds - end.dayFileFds) - (base.process.fds - base.dayFileFds));
         std::printf("silent stretches longer than the transition: %ld (longest %lld ms)\n",
                     silentStretches, static_cast<long long>(longestSilence));
         m.btnStop_Click();
         p.btnStop_Click();
     }
-    print("closed", handovers, inserts, silentStretches, processUsage());
+    print("closed", handovers, inserts, silentStretches, usage());
     return silentStretches == 0 ? 0 : 2;
 }
