@@ -62,9 +62,10 @@ export TMPDIR="$FUZZ_TMP"
 trap 'rm -rf "$FUZZ_TMP"' EXIT
 
 OUT="$BUILD/fuzz-runs"
-rm -rf "$OUT"
 run_one() {
   local t="$1" dir="$OUT/$1"
+  # Only this target's earlier run goes: the others' results stay for the report.
+  rm -rf "$dir"
   mkdir -p "$dir/corpus" "$dir/artifacts"
   "$BUILD/tests/fuzz/${t}_driver" --write-corpus "$dir/seeds" >/dev/null
   local start end status=0
