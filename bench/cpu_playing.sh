@@ -46,7 +46,7 @@ if command -v perf >/dev/null; then
     if perf record -q -F 999 -g -p "$PID" -o "$WORK/perf.data" -- sleep "$SECONDS_PER_PHASE" \
       >/dev/null 2>&1; then
       perf report -i "$WORK/perf.data" --no-children --sort dso,symbol --stdio -g none \
-        2>/dev/null | grep -E '^ +[0-9]' | head -25
+        2>/dev/null | awk '/^ +[0-9]/ && shown++ < 25' # reads to the end: no SIGPIPE under pipefail
     else
       echo "perf could not record here"
     fi
