@@ -214,7 +214,10 @@ int main(int argc, char *argv[])
     dayFolder = QFileInfo(dir.path()).canonicalFilePath();
     tunora::setSettingsFolder(dir.filePath(QStringLiteral("settings")));
     tunora::installGstMediaGraph();
-    tunora::setMediaGraphFactory([] { return std::make_unique<WatchedGraph>(); });
+    // Each watched graph wraps a GStreamer one, which takes files opened ahead as the program
+    // does.
+    tunora::setMediaGraphFactory([] { return std::make_unique<WatchedGraph>(); },
+                                 &tunora::GstMediaGraph::prepare);
 
     // Two music lists, two ads lists and an empty one, and a day of events.
     QStringList music[2];
