@@ -54,20 +54,6 @@ double toneAmplitude(const std::vector<double> &samples, size_t from, double hz)
     return 2.0 * std::sqrt(std::max(s1 * s1 + s2 * s2 - coeff * s1 * s2, 0.0)) / kWindow;
 }
 
-std::vector<double> readLeftChannel(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<double> left;
-    left.reserve(bytes.size() / 4);
-    for (qsizetype i = 0; i + 3 < bytes.size(); i += 4)
-        left.push_back(int16_t(uint16_t(uchar(bytes[i])) | uint16_t(uchar(bytes[i + 1])) << 8) /
-                       32768.0);
-    return left;
-}
-
 // Runs the event loop, sleeping while there is nothing to do, for `ms`.
 void runEventsFor(int ms)
 {
@@ -142,7 +128,7 @@ bool record(const tunora::test::PulseServer &server, const QString &folder, int 
         p->waitForFinished(3000);
     }
 
-    const std::vector<double> left = readLeftChannel(path);
+    const std::vector<double> left = tunora::test::readLeftChannel(path);
     QFile::remove(path);
     for (size_t at = 0; at + kWindow <= left.size(); at += kWindow) {
         out.a.push_back(toneAmplitude(left, at, kToneA));

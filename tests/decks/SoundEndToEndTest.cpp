@@ -63,55 +63,6 @@ double median(const std::vector<double> &v, size_t from, size_t to)
     return part[part.size() / 2];
 }
 
-// The left channel of a raw 16-bit stereo recording, in full-scale units.
-std::vector<double> readLeftChannel(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<double> left;
-    left.reserve(bytes.size() / 4);
-    for (qsizetype i = 0; i + 3 < bytes.size(); i += 4) {
-        const int16_t v = int16_t(uint16_t(uchar(bytes[i])) | uint16_t(uchar(bytes[i + 1])) << 8);
-        left.push_back(v / 32768.0);
-    }
-    return left;
-}
-
-// A client tool of the sound server, run in the background and stopped by its process id.
-class Client
-{
-public:
-    Client(const test::PulseServer &server, const QString &program, const QStringList &arguments,
-           const QString &input, const QString &output)
-    {
-        m_process.setProcessEnvironment(server.environment());
-        if (!input.isEmpty())
-            m_process.setStandardInputFile(input);
-        if (!output.isEmpty())
-            m_process.setStandardOutputFile(output);
-        m_process.start(program, arguments);
-        m_started = m_process.waitForStarted(5000);
-    }
-    ~Client() { stop(); }
-    bool started() const { return m_started && m_process.state() == QProcess::Running; }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-
-private:
-    QProcess m_process;
-    bool m_started = false;
-};
-
 void runEventsFor(int ms)
 {
     QEventLoop loop;
@@ -161,14 +112,14 @@ TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
     const QString recording = dir.filePath("rec.raw");
     {
         // Without a stream playing, the null sink's monitor drops the silent stretches.
-        Client silence(server, "pacat",
-                       {"--playback", "--raw", "--device=rec", "--format=s16le", "--rate=44100",
-                        "--channels=2"},
-                       "/dev/zero", QString());
-        Client recorder(server, "parec",
-                        {"--record", "--raw", "--device=rec.monitor", "--format=s16le",
-                         "--rate=44100", "--channels=2", "--latency-msec=20"},
-                        QString(), recording);
+        test::PulseClient silence(server, "pacat",
+                                  {"--playback", "--raw", "--device=rec", "--format=s16le",
+                                   "--rate=44100", "--channels=2"},
+                                  "/dev/zero", QString());
+        test::PulseClient recorder(server, "parec",
+                                   {"--record", "--raw", "--device=rec.monitor", "--format=s16le",
+                                    "--rate=44100", "--channels=2", "--latency-msec=20"},
+                                   QString(), recording);
         ASSERT_TRUE(silence.started());
         ASSERT_TRUE(recorder.started());
         runEventsFor(300);
@@ -196,7 +147,7 @@ TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
     }
     qputenv("TUNORA_AUDIO_SINK", savedSink);
 
-    const std::vector<double> left = readLeftChannel(recording);
+    const std::vector<double> left = test::readLeftChannel(recording);
     ASSERT_GT(left.size(), size_t(kRate * 5)) << "the recording is too short";
 
     // Times are counted from the first sound: the recording does not start on the clock.
@@ -296,14 +247,14 @@ TEST_F(SoundEndToEndTest, InsertTakesTheMusicDownAndBackToMusicBringsItBack)
 
     const QString recording = dir.filePath("rec.raw");
     {
-        Client silence(server, "pacat",
-                       {"--playback", "--raw", "--device=rec", "--format=s16le", "--rate=44100",
-                        "--channels=2"},
-                       "/dev/zero", QString());
-        Client recorder(server, "parec",
-                        {"--record", "--raw", "--device=rec.monitor", "--format=s16le",
-                         "--rate=44100", "--channels=2", "--latency-msec=20"},
-                        QString(), recording);
+        test::PulseClient silence(server, "pacat",
+                                  {"--playback", "--raw", "--device=rec", "--format=s16le",
+                                   "--rate=44100", "--channels=2"},
+                                  "/dev/zero", QString());
+        test::PulseClient recorder(server, "parec",
+                                   {"--record", "--raw", "--device=rec.monitor", "--format=s16le",
+                                    "--rate=44100", "--channels=2", "--latency-msec=20"},
+                                   QString(), recording);
         ASSERT_TRUE(silence.started());
         ASSERT_TRUE(recorder.started());
         runEventsFor(300);
@@ -345,7 +296,7 @@ TEST_F(SoundEndToEndTest, InsertTakesTheMusicDownAndBackToMusicBringsItBack)
     }
     qputenv("TUNORA_AUDIO_SINK", savedSink);
 
-    const std::vector<double> left = readLeftChannel(recording);
+    const std::vector<double> left = test::readLeftChannel(recording);
     ASSERT_GT(left.size(), size_t(kRate * 6)) << "the recording is too short";
     size_t onset = 0;
     while (onset < left.size() && std::abs(left[onset]) < 0.002)

@@ -3,6 +3,7 @@
 #include "platform/mediagraph/GstMediaGraph.h"
 #include "support/AudioFixtures.h"
 #include "support/PulseServer.h"
+#include "support/WaitFor.h"
 
 #include <QFile>
 #include <QProcess>
@@ -21,6 +22,8 @@
 using namespace std::chrono_literals;
 using tunora::GstMediaGraph;
 namespace fixtures = tunora::test;
+using fixtures::PulseClient;
+using fixtures::waitFor;
 
 namespace {
 
@@ -52,50 +55,6 @@ std::vector<double> toneLevels(const QString &path)
                          double(kWindow));
     }
     return levels;
-}
-
-class Client
-{
-public:
-    Client(const fixtures::PulseServer &server, const QString &program,
-           const QStringList &arguments, const QString &input, const QString &output)
-    {
-        m_process.setProcessEnvironment(server.environment());
-        if (!input.isEmpty())
-            m_process.setStandardInputFile(input);
-        if (!output.isEmpty())
-            m_process.setStandardOutputFile(output);
-        m_process.start(program, arguments);
-        m_started = m_process.waitForStarted(5000);
-    }
-    ~Client() { stop(); }
-    bool started() const { return m_started && m_process.state() == QProcess::Running; }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-
-private:
-    QProcess m_process;
-    bool m_started = false;
-};
-
-// Real playback runs in real time, so these tests poll.
-bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds bound)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
 }
 
 struct HaltCase
@@ -134,14 +93,14 @@ TEST(GstMediaGraphSoundTest, ResumedFileSoundsAtOnceOnASoundServer)
         double resumedAt = 0;
         {
             // Without a stream playing, the null sink's monitor drops the silent stretches.
-            Client silence(server, "pacat",
-                           {"--playback", "--raw", "--device=rec", "--format=s16le", "--rate=44100",
-                            "--channels=2"},
-                           "/dev/zero", QString());
-            Client recorder(server, "parec",
-                            {"--record", "--raw", "--device=rec.monitor", "--format=s16le",
-                             "--rate=44100", "--channels=2", "--latency-msec=20"},
-                            QString(), recording);
+            PulseClient silence(server, "pacat",
+                                {"--playback", "--raw", "--device=rec", "--format=s16le",
+                                 "--rate=44100", "--channels=2"},
+                                "/dev/zero", QString());
+            PulseClient recorder(server, "parec",
+                                 {"--record", "--raw", "--device=rec.monitor", "--format=s16le",
+                                  "--rate=44100", "--channels=2", "--latency-msec=20"},
+                                 QString(), recording);
             ASSERT_TRUE(silence.started());
             ASSERT_TRUE(recorder.started());
             std::this_thread::sleep_for(300ms);

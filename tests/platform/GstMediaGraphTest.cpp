@@ -1,5 +1,6 @@
 #include "platform/mediagraph/GstMediaGraph.h"
 #include "support/AudioFixtures.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,20 +17,9 @@
 using namespace std::chrono_literals;
 using tunora::GstMediaGraph;
 namespace fixtures = tunora::test;
+using fixtures::waitFor;
 
 namespace {
-
-// Real playback into a synchronised fake sink runs in real time, so these tests poll.
-bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds bound = 3000ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 double positionOf(GstMediaGraph &graph)
 {

@@ -1,6 +1,7 @@
 #include "platform/mediagraph/GstMediaGraph.h"
 #include "services/Player.h"
 #include "support/AudioFixtures.h"
+#include "support/WaitFor.h"
 
 #include <QTemporaryDir>
 
@@ -13,19 +14,9 @@
 
 using namespace std::chrono_literals;
 namespace fixtures = tunora::test;
+using fixtures::waitFor;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds bound = 3000ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // The player on the real GStreamer graph, sounding into the fake sink the test environment
 // names, on files of a second or two made for the test.

@@ -178,4 +178,18 @@ void releaseFifoReader(const QString &path)
         ::close(fd);
 }
 
+std::vector<double> readLeftChannel(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<double> left;
+    left.reserve(size_t(bytes.size() / 4));
+    for (qsizetype i = 0; i + 3 < bytes.size(); i += 4)
+        left.push_back(int16_t(uint16_t(uchar(bytes[i])) | uint16_t(uchar(bytes[i + 1])) << 8) /
+                       32768.0);
+    return left;
+}
+
 } // namespace tunora::test

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace tunora::test {
 
 // Short audio files written at test time. Every function returns false when the file
@@ -35,6 +37,10 @@ bool writeEmptyFile(const QString &path);
 bool writeTextFile(const QString &path);
 
 bool haveMp3Encoder();
+
+// The left channel of a raw 16-bit little-endian stereo recording, in full-scale units;
+// empty when the file cannot be read.
+std::vector<double> readLeftChannel(const QString &path);
 
 // A named pipe with no writer: opening it for reading blocks.
 bool makeFifo(const QString &path);

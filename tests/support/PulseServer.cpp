@@ -140,4 +140,37 @@ std::optional<QString> PulseServer::pactl(const QStringList &arguments, int time
     return QString::fromLocal8Bit(client.readAllStandardOutput());
 }
 
+PulseClient::PulseClient(const PulseServer &server, const QString &program,
+                         const QStringList &arguments, const QString &input, const QString &output)
+{
+    m_process.setProcessEnvironment(server.environment());
+    if (!input.isEmpty())
+        m_process.setStandardInputFile(input);
+    if (!output.isEmpty())
+        m_process.setStandardOutputFile(output);
+    m_process.start(program, arguments);
+    m_started = m_process.waitForStarted(5000);
+}
+
+PulseClient::~PulseClient()
+{
+    stop();
+}
+
+bool PulseClient::started() const
+{
+    return m_started && m_process.state() == QProcess::Running;
+}
+
+void PulseClient::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000)) {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
 } // namespace tunora::test

@@ -47,4 +47,23 @@ private:
     QString m_reason;
 };
 
+// A client tool of a PulseServer (pacat, parec) running in the background with its input
+// or output in a file, stopped when the object goes.
+class PulseClient
+{
+public:
+    PulseClient(const PulseServer &server, const QString &program, const QStringList &arguments,
+                const QString &input, const QString &output);
+    ~PulseClient();
+    PulseClient(const PulseClient &) = delete;
+    PulseClient &operator=(const PulseClient &) = delete;
+
+    bool started() const;
+    void stop();
+
+private:
+    QProcess m_process;
+    bool m_started = false;
+};
+
 } // namespace tunora::test
