@@ -111,16 +111,7 @@ TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
 
     const QString recording = dir.filePath("rec.raw");
     {
-        // Without a stream playing, the null sink's monitor drops the silent stretches.
-        test::PulseClient silence(server, "pacat",
-                                  {"--playback", "--raw", "--device=rec", "--format=s16le",
-                                   "--rate=44100", "--channels=2"},
-                                  "/dev/zero", QString());
-        test::PulseClient recorder(server, "parec",
-                                   {"--record", "--raw", "--device=rec.monitor", "--format=s16le",
-                                    "--rate=44100", "--channels=2", "--latency-msec=20"},
-                                   QString(), recording);
-        ASSERT_TRUE(silence.started());
+        test::PulseRecording recorder(server, recording);
         ASSERT_TRUE(recorder.started());
         runEventsFor(300);
 
@@ -143,7 +134,6 @@ TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
         w.btnStop_Click();
         runEventsFor(200);
         recorder.stop();
-        silence.stop();
     }
     qputenv("TUNORA_AUDIO_SINK", savedSink);
 
@@ -247,15 +237,7 @@ TEST_F(SoundEndToEndTest, InsertTakesTheMusicDownAndBackToMusicBringsItBack)
 
     const QString recording = dir.filePath("rec.raw");
     {
-        test::PulseClient silence(server, "pacat",
-                                  {"--playback", "--raw", "--device=rec", "--format=s16le",
-                                   "--rate=44100", "--channels=2"},
-                                  "/dev/zero", QString());
-        test::PulseClient recorder(server, "parec",
-                                   {"--record", "--raw", "--device=rec.monitor", "--format=s16le",
-                                    "--rate=44100", "--channels=2", "--latency-msec=20"},
-                                   QString(), recording);
-        ASSERT_TRUE(silence.started());
+        test::PulseRecording recorder(server, recording);
         ASSERT_TRUE(recorder.started());
         runEventsFor(300);
 
@@ -292,7 +274,6 @@ TEST_F(SoundEndToEndTest, InsertTakesTheMusicDownAndBackToMusicBringsItBack)
         m.btnStop_Click();
         runEventsFor(200);
         recorder.stop();
-        silence.stop();
     }
     qputenv("TUNORA_AUDIO_SINK", savedSink);
 

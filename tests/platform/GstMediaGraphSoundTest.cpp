@@ -22,7 +22,6 @@
 using namespace std::chrono_literals;
 using tunora::GstMediaGraph;
 namespace fixtures = tunora::test;
-using fixtures::PulseClient;
 using fixtures::waitFor;
 
 namespace {
@@ -92,16 +91,7 @@ TEST(GstMediaGraphSoundTest, ResumedFileSoundsAtOnceOnASoundServer)
         constexpr auto playedAfter = 1500ms;
         double resumedAt = 0;
         {
-            // Without a stream playing, the null sink's monitor drops the silent stretches.
-            PulseClient silence(server, "pacat",
-                                {"--playback", "--raw", "--device=rec", "--format=s16le",
-                                 "--rate=44100", "--channels=2"},
-                                "/dev/zero", QString());
-            PulseClient recorder(server, "parec",
-                                 {"--record", "--raw", "--device=rec.monitor", "--format=s16le",
-                                  "--rate=44100", "--channels=2", "--latency-msec=20"},
-                                 QString(), recording);
-            ASSERT_TRUE(silence.started());
+            fixtures::PulseRecording recorder(server, recording);
             ASSERT_TRUE(recorder.started());
             std::this_thread::sleep_for(300ms);
 
@@ -128,7 +118,6 @@ TEST(GstMediaGraphSoundTest, ResumedFileSoundsAtOnceOnASoundServer)
             ASSERT_TRUE(graph.pause());
             std::this_thread::sleep_for(300ms);
             recorder.stop();
-            silence.stop();
         }
 
         const std::vector<double> levels = toneLevels(recording);

@@ -173,4 +173,25 @@ void PulseClient::stop()
     }
 }
 
+PulseRecording::PulseRecording(const PulseServer &server, const QString &path)
+    : m_silence(server, QStringLiteral("pacat"),
+                {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                 QStringLiteral("--device=rec"), QStringLiteral("--format=s16le"),
+                 QStringLiteral("--rate=44100"), QStringLiteral("--channels=2")},
+                QStringLiteral("/dev/zero"), QString()),
+      m_recorder(server, QStringLiteral("parec"),
+                 {QStringLiteral("--record"), QStringLiteral("--raw"),
+                  QStringLiteral("--device=rec.monitor"), QStringLiteral("--format=s16le"),
+                  QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"),
+                  QStringLiteral("--latency-msec=20")},
+                 QString(), path)
+{
+}
+
+void PulseRecording::stop()
+{
+    m_recorder.stop();
+    m_silence.stop();
+}
+
 } // namespace tunora::test

@@ -66,4 +66,19 @@ private:
     bool m_started = false;
 };
 
+// Records what the server's "rec" sink plays into a raw 16-bit stereo file at 44100 Hz,
+// from construction until stop(). A stream of silence plays beside it: without one, the
+// null sink's monitor drops the silent stretches.
+class PulseRecording
+{
+public:
+    PulseRecording(const PulseServer &server, const QString &path);
+    bool started() const { return m_silence.started() && m_recorder.started(); }
+    void stop();
+
+private:
+    PulseClient m_silence;
+    PulseClient m_recorder;
+};
+
 } // namespace tunora::test
