@@ -85,6 +85,24 @@ bool runEventsUntil(const std::function<bool()> &condition, int ms)
     return condition();
 }
 
+// The two tones' amplitudes in each window of the recording, counted from the first sound
+// (the recording does not start on the clock); false when nothing was heard.
+bool toneLevelsFromOnset(const std::vector<double> &left, std::vector<double> &first,
+                         std::vector<double> &second)
+{
+    size_t onset = 0;
+    while (onset < left.size() && std::abs(left[onset]) < 0.002)
+        ++onset;
+    if (onset == left.size())
+        return false;
+    const size_t window = size_t(kWindowSeconds * kRate);
+    for (size_t at = onset; at + window <= left.size(); at += window) {
+        first.push_back(toneAmplitude(left, at, window, kFirstTone));
+        second.push_back(toneAmplitude(left, at, window, kSecondTone));
+    }
+    return true;
+}
+
 class SoundEndToEndTest : public DeckFixture
 {
 };
@@ -140,18 +158,8 @@ TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
     const std::vector<double> left = test::readLeftChannel(recording);
     ASSERT_GT(left.size(), size_t(kRate * 5)) << "the recording is too short";
 
-    // Times are counted from the first sound: the recording does not start on the clock.
-    size_t onset = 0;
-    while (onset < left.size() && std::abs(left[onset]) < 0.002)
-        ++onset;
-    ASSERT_LT(onset, left.size()) << "nothing was heard";
-
-    const size_t window = size_t(kWindowSeconds * kRate);
     std::vector<double> a, b;
-    for (size_t at = onset; at + window <= left.size(); at += window) {
-        a.push_back(toneAmplitude(left, at, window, kFirstTone));
-        b.push_back(toneAmplitude(left, at, window, kSecondTone));
-    }
+    ASSERT_TRUE(toneLevelsFromOnset(left, a, b)) << "nothing was heard";
     // A single window lost to a busy machine must not read as a fade.
     const std::vector<double> rawB = b;
     a = medianOfThree(a);
@@ -279,17 +287,8 @@ TEST_F(SoundEndToEndTest, InsertTakesTheMusicDownAndBackToMusicBringsItBack)
 
     const std::vector<double> left = test::readLeftChannel(recording);
     ASSERT_GT(left.size(), size_t(kRate * 6)) << "the recording is too short";
-    size_t onset = 0;
-    while (onset < left.size() && std::abs(left[onset]) < 0.002)
-        ++onset;
-    ASSERT_LT(onset, left.size()) << "nothing was heard";
-
-    const size_t window = size_t(kWindowSeconds * kRate);
     std::vector<double> music, ad;
-    for (size_t at = onset; at + window <= left.size(); at += window) {
-        music.push_back(toneAmplitude(left, at, window, kFirstTone));
-        ad.push_back(toneAmplitude(left, at, window, kSecondTone));
-    }
+    ASSERT_TRUE(toneLevelsFromOnset(left, music, ad)) << "nothing was heard";
     music = medianOfThree(music);
     ad = medianOfThree(ad);
     const auto index = [](double seconds) { return size_t(seconds / kWindowSeconds); };
