@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs cpu_playing with its windows on a virtual display (Xvfb with openbox) and the audio
 # into a fake sink that keeps time, then profiles the stopped and cross-fading phases with perf
-# when perf is installed. Usage: bench/cpu_playing.sh [build folder] [seconds per phase]
+# when perf is installed. Usage: bench/cpu_playing.sh [build folder] [seconds per phase] [rounds]
 set -euo pipefail
 BUILD="${1:-build}"
 SECONDS_PER_PHASE="${2:-10}"
+ROUNDS="${3:-3}"
 BIN="$BUILD/bench/cpu_playing"
 [ -x "$BIN" ] || { echo "build $BIN first" >&2; exit 1; }
 
@@ -30,14 +31,15 @@ if command -v openbox >/dev/null; then
   sleep 0.5
 fi
 
-"$BIN" --seconds "$SECONDS_PER_PHASE"
+"$BIN" --seconds "$SECONDS_PER_PHASE" --rounds "$ROUNDS"
 
 if command -v perf >/dev/null; then
   for phase in stopped playing crossfading; do
     WORK="$(mktemp -d)"
     echo
     echo "where the time goes, $phase (perf, this process, all threads, ${SECONDS_PER_PHASE} s):"
-    "$BIN" --seconds "$((SECONDS_PER_PHASE + 5))" --only "$phase" >"$WORK/out" 2>/dev/null &
+    "$BIN" --seconds "$((SECONDS_PER_PHASE + 5))" --rounds 1 --only "$phase" \
+      >"$WORK/out" 2>/dev/null &
     PID=$!
     for _ in $(seq 600); do
       grep -q '^measuring' "$WORK/out" && break

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -112,10 +113,16 @@ public:
 
     bool eventFilter(QObject *, QEvent *event) override
     {
+        // Every label that changes its text asks the panel for a layout, ten times a second
+        // while playing: measure only a caption or a font that changed.
         if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
             const QString caption = QString(button->text()).remove(QLatin1Char('&'));
-            const int needed = button->fontMetrics().horizontalAdvance(caption) + 8;
-            button->resize(std::max(designWidth, needed), button->height());
+            if (caption != measuredCaption || button->font() != measuredFont) {
+                measuredCaption = caption;
+                measuredFont = button->font();
+                neededWidth = button->fontMetrics().horizontalAdvance(caption) + 8;
+            }
+            button->resize(std::max(designWidth, neededWidth), button->height());
         }
         return false;
     }
@@ -123,6 +130,9 @@ public:
 private:
     QPushButton *button;
     int designWidth;
+    QString measuredCaption;
+    QFont measuredFont;
+    int neededWidth = 0;
 };
 
 } // namespace

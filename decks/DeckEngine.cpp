@@ -314,21 +314,23 @@ void DeckWindow::tmrPosition_Timer()
     if (!player)
         return;
 
-    lblTimeLeft->setText(
-        SegToMin(double(EndPos) - double(player->Position()) - double(timeLeftLead())));
-    lblPosition->setText(SegToMin(double(player->Position()) - double(StartPos)));
+    // One reading per tick: each asks the whole pipeline, and the labels, the thumb and the
+    // change point then agree on the same second.
+    const int32_t position = player->Position();
+    lblTimeLeft->setText(SegToMin(double(EndPos) - double(position) - double(timeLeftLead())));
+    lblPosition->setText(SegToMin(double(position) - double(StartPos)));
 
     showInsertCountDown();
 
     // The thumb the operator holds stays under the mouse.
     PositionUpdating = 1;
-    const int64_t value = int64_t(player->Position()) - StartPos;
+    const int64_t value = int64_t(position) - StartPos;
     if (value >= hscPosition->minimum() && value <= hscPosition->maximum() &&
         !hscPosition->isSliderDown())
         hscPosition->setValue(static_cast<int>(value));
     PositionUpdating = 0;
 
-    if (int64_t(player->Position()) < int64_t(EndPos) - TransitionTime)
+    if (int64_t(position) < int64_t(EndPos) - TransitionTime)
         return;
 
     if (chkRndPlay->checkState() == Qt::Checked) {

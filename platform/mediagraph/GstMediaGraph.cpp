@@ -211,6 +211,7 @@ void GstMediaGraph::release()
     }
     m_volume = nullptr;
     m_panorama = nullptr;
+    m_audioSink = nullptr;
     m_duration.reset();
     m_started = false;
     m_filterJoined = false;
@@ -339,6 +340,7 @@ void GstMediaGraph::takeOver(GstMediaGraph &other)
     m_filter = std::exchange(other.m_filter, nullptr);
     m_volume = std::exchange(other.m_volume, nullptr);
     m_panorama = std::exchange(other.m_panorama, nullptr);
+    m_audioSink = std::exchange(other.m_audioSink, nullptr);
     m_bus = std::exchange(other.m_bus, nullptr);
     m_duration = std::exchange(other.m_duration, std::nullopt);
     m_started = std::exchange(other.m_started, false);
@@ -389,6 +391,7 @@ bool GstMediaGraph::render(const QString &path, const QByteArray &sinkDescriptio
     }
     gst_object_ref_sink(m_playbin);
     g_object_set(m_playbin, "uri", uri, "flags", playFlagAudio, "audio-sink", sink, nullptr);
+    m_audioSink = sink;
     g_free(uri);
     if (!makeFilter()) {
         release();
@@ -516,8 +519,10 @@ std::optional<double> GstMediaGraph::position()
         return std::nullopt;
     if (!m_started)
         return m_cuePosition;
+    // The sink is the one that knows what has been heard; asking it spares the walk down
+    // through playbin's bins, ten times a second for each deck that plays.
     gint64 nanoseconds = 0;
-    if (!gst_element_query_position(m_playbin, GST_FORMAT_TIME, &nanoseconds) || nanoseconds < 0)
+    if (!gst_element_query_position(m_audioSink, GST_FORMAT_TIME, &nanoseconds) || nanoseconds < 0)
         return std::nullopt;
     return double(nanoseconds) / GST_SECOND;
 }

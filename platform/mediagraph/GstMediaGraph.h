@@ -69,9 +69,10 @@ private:
     GstElement *volumeElement() const;
 
     GstElement *m_playbin = nullptr;
-    GstElement *m_filter = nullptr;   // volume ! audiopanorama, owned
-    GstElement *m_volume = nullptr;   // inside m_filter
-    GstElement *m_panorama = nullptr; // inside m_filter; absent without the plugin
+    GstElement *m_filter = nullptr;    // volume ! audiopanorama, owned
+    GstElement *m_volume = nullptr;    // inside m_filter
+    GstElement *m_panorama = nullptr;  // inside m_filter; absent without the plugin
+    GstElement *m_audioSink = nullptr; // inside m_playbin
     // The sink's own stream volume (a sound server's), owned; m_volume stays at unity then.
     GstElement *m_streamVolume = nullptr;
     GstBus *m_bus = nullptr;

@@ -100,6 +100,21 @@ TEST_F(DeckCaptionsTest, OptionsToggleFitsItsCaptionAndShrinksBack)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(player.cmdShowOptions->text(), QStringLiteral(">>"));
     EXPECT_EQ(player.cmdShowOptions->width(), designWidth);
+
+    // The width is measured again for a caption seen before and for a new font.
+    player.cmdShowOptions_Click();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(player.cmdShowOptions->text(), QStringLiteral("<<"));
+    EXPECT_EQ(player.cmdShowOptions->width(), designWidth);
+    player.cmdShowOptions->setText(QStringLiteral("Hide Options"));
+    QCoreApplication::sendPostedEvents();
+    const int wide = player.cmdShowOptions->width();
+    EXPECT_GT(wide, designWidth);
+    QFont larger = player.cmdShowOptions->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    player.cmdShowOptions->setFont(larger);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GT(player.cmdShowOptions->width(), wide);
     player.hide();
 }
 
