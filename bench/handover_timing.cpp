@@ -181,8 +181,7 @@ int main(int argc, char *argv[])
     if (!tunora::test::writeSineWav(files[0], kSongSeconds, kRate, 2, kToneA) ||
         !tunora::test::writeSineWav(files[1], kSongSeconds, kRate, 2, kToneB))
         return 1;
-    qputenv("TUNORA_AUDIO_SINK",
-            QStringLiteral("pulsesink server=%1 device=rec").arg(server.serverAddress()).toUtf8());
+    qputenv("TUNORA_AUDIO_SINK", server.audioSinkDescription());
     tunora::installGstMediaGraph();
 
     int failed = 0;

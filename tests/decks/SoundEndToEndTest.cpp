@@ -7,6 +7,7 @@
 #include "support/AudioFixtures.h"
 #include "support/DeckFixture.h"
 #include "support/PulseServer.h"
+#include "support/ScopedEnv.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -122,9 +123,7 @@ TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
     ASSERT_TRUE(test::writeSineWav(first, 4.0, kRate, 2, kFirstTone));
     ASSERT_TRUE(test::writeSineWav(second, 8.0, kRate, 2, kSecondTone));
 
-    const QByteArray savedSink = qgetenv("TUNORA_AUDIO_SINK");
-    qputenv("TUNORA_AUDIO_SINK",
-            QStringLiteral("pulsesink server=%1 device=rec").arg(server.serverAddress()).toUtf8());
+    test::ScopedEnv sink("TUNORA_AUDIO_SINK", server.audioSinkDescription());
     installGstMediaGraph();
 
     const QString recording = dir.filePath("rec.raw");
@@ -153,7 +152,6 @@ TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
         runEventsFor(200);
         recorder.stop();
     }
-    qputenv("TUNORA_AUDIO_SINK", savedSink);
 
     const std::vector<double> left = test::readLeftChannel(recording);
     ASSERT_GT(left.size(), size_t(kRate * 5)) << "the recording is too short";
@@ -238,9 +236,7 @@ TEST_F(SoundEndToEndTest, InsertTakesTheMusicDownAndBackToMusicBringsItBack)
     ASSERT_TRUE(test::writeSineWav(song2, 12.0, kRate, 2, kFirstTone));
     ASSERT_TRUE(test::writeSineWav(insert, 10.0, kRate, 2, kSecondTone));
 
-    const QByteArray savedSink = qgetenv("TUNORA_AUDIO_SINK");
-    qputenv("TUNORA_AUDIO_SINK",
-            QStringLiteral("pulsesink server=%1 device=rec").arg(server.serverAddress()).toUtf8());
+    test::ScopedEnv sink("TUNORA_AUDIO_SINK", server.audioSinkDescription());
     installGstMediaGraph();
 
     const QString recording = dir.filePath("rec.raw");
@@ -283,7 +279,6 @@ TEST_F(SoundEndToEndTest, InsertTakesTheMusicDownAndBackToMusicBringsItBack)
         runEventsFor(200);
         recorder.stop();
     }
-    qputenv("TUNORA_AUDIO_SINK", savedSink);
 
     const std::vector<double> left = test::readLeftChannel(recording);
     ASSERT_GT(left.size(), size_t(kRate * 6)) << "the recording is too short";

@@ -3,6 +3,7 @@
 #include "platform/mediagraph/GstMediaGraph.h"
 #include "support/AudioFixtures.h"
 #include "support/PulseServer.h"
+#include "support/ScopedEnv.h"
 #include "support/WaitFor.h"
 
 #include <QFile>
@@ -84,7 +85,6 @@ TEST(GstMediaGraphSoundTest, ResumedFileSoundsAtOnceOnASoundServer)
         {"cued", 0.0, 1500ms},
         {"halted while playing", 0.4, 1500ms},
     };
-    const QByteArray savedSink = qgetenv("TUNORA_AUDIO_SINK");
     for (const HaltCase &c : cases) {
         SCOPED_TRACE(c.name);
         const QString recording = dir.filePath(QStringLiteral("%1.raw").arg(c.playedFirst));
@@ -95,13 +95,11 @@ TEST(GstMediaGraphSoundTest, ResumedFileSoundsAtOnceOnASoundServer)
             ASSERT_TRUE(recorder.started());
             std::this_thread::sleep_for(300ms);
 
-            qputenv("TUNORA_AUDIO_SINK", QStringLiteral("pulsesink server=%1 device=rec")
-                                             .arg(server.serverAddress())
-                                             .toUtf8());
             GstMediaGraph graph;
-            const bool opened = graph.renderFile(song);
-            qputenv("TUNORA_AUDIO_SINK", savedSink);
-            ASSERT_TRUE(opened);
+            {
+                fixtures::ScopedEnv sink("TUNORA_AUDIO_SINK", server.audioSinkDescription());
+                ASSERT_TRUE(graph.renderFile(song));
+            }
             ASSERT_TRUE(graph.run());
             if (c.playedFirst > 0)
                 ASSERT_TRUE(waitFor([&] { return graph.position().value_or(-1) >= c.playedFirst; },
@@ -148,9 +146,7 @@ TEST(GstMediaGraphSoundTest, VolumeSetRightAfterTheStartReachesTheServersStream)
     ASSERT_TRUE(dir.isValid());
     const QString song = dir.filePath("tone.wav");
     ASSERT_TRUE(fixtures::writeSineWav(song, 3.0, kRate, 2, kTone));
-    const QByteArray savedSink = qgetenv("TUNORA_AUDIO_SINK");
-    qputenv("TUNORA_AUDIO_SINK",
-            QStringLiteral("pulsesink server=%1 device=rec").arg(server.serverAddress()).toUtf8());
+    fixtures::ScopedEnv sink("TUNORA_AUDIO_SINK", server.audioSinkDescription());
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         GstMediaGraph graph;
@@ -162,5 +158,4 @@ TEST(GstMediaGraphSoundTest, VolumeSetRightAfterTheStartReachesTheServersStream)
         // Read back from the server's own stream.
         EXPECT_EQ(graph.volume(), -602);
     }
-    qputenv("TUNORA_AUDIO_SINK", savedSink);
 }

@@ -100,6 +100,11 @@ QString PulseServer::serverAddress() const
                  : QString();
 }
 
+QByteArray PulseServer::audioSinkDescription() const
+{
+    return QStringLiteral("pulsesink server=%1 device=rec").arg(serverAddress()).toUtf8();
+}
+
 QProcessEnvironment PulseServer::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

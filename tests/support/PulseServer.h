@@ -32,6 +32,8 @@ public:
     QString runtimeDir() const;
     QString serverAddress() const;
     QProcessEnvironment environment() const;
+    // A TUNORA_AUDIO_SINK description that plays into this server's "rec" sink.
+    QByteArray audioSinkDescription() const;
 
     // Runs pactl against this server, bounded; the output, or nothing when it failed.
     std::optional<QString> pactl(const QStringList &arguments, int timeoutMs = 5000) const;
