@@ -163,6 +163,7 @@ void DeckWindow::createControls(const DeckDesign &design)
 
     StatusBar1 = new QStatusBar(this);
     setStatusBar(StatusBar1);
+    createStatusPanels();
 
     const int listHeight = design.innerHeight - MenuBarHeight - StatusBarHeight -
                            kPanelExpandedHeight - design.listTop;

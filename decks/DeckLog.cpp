@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QLabel>
 
 int16_t LogFolderCaller = 0;
 
@@ -29,10 +28,10 @@ void DeckWindow::WriteLog(int16_t LogActivation, const QString &strError, const 
     }
     // Said once in the status bar until a line gets in again: a message box for every line
     // would hold up the clock.
-    if (logFailureShown || !StatusPanel2)
+    if (logFailureShown)
         return;
     logFailureShown = true;
-    StatusPanel2->setText(
+    showStatusBarText(
         QStringLiteral("The log could not be written to %1: %2")
             .arg(QDir::toNativeSeparators(tunora::DailyLog::fileName(strLogPath, now)), why));
 }

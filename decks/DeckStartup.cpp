@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -48,11 +47,6 @@ void colourSwitch(QCheckBox *box)
 
 void DeckWindow::connectLayoutHandlers()
 {
-    // The first status panel as designed: a fixed inch, inset.
-    StatusPanel1 = new QLabel;
-    StatusPanel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusPanel1->setFixedWidth(tunora::twipsToPixels(1440));
-    StatusBar1->insertWidget(0, StatusPanel1);
     connect(cmdShowOptions, &QPushButton::clicked, this, [this] { cmdShowOptions_Click(); });
 }
 
@@ -110,13 +104,8 @@ void DeckWindow::finishLoad()
     ListClearFlag = false;
     setUpColumns();
 
-    // The second panel takes the width the first leaves; the playlist read counts lines in it.
-    StatusPanel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusBar1->removeWidget(StatusPanel2);
-    StatusBar1->addWidget(StatusPanel2, 1);
-    StatusPanel2->show();
+    // The panels are in place since the window was built; a message already shown stays.
     setBold(StatusBar1);
-    StatusPanel2->setText(StatusPanelIdleText);
 
     PlayText = QStringLiteral("Play");
     StopText = QStringLiteral("Stop");

@@ -275,8 +275,6 @@ public:
     QMenu *mnuOptions = nullptr;
     QAction *mnuWriteLog = nullptr;
     QAction *mnuLogFolder = nullptr;
-    QLabel *StatusPanel2 = nullptr; // the status bar's second panel
-    static const QString StatusPanelIdleText;
 
     void OpenFile(const QString &FileName, bool ClearList = false, int32_t InsertPos = 0);
     void AddFileToList(const QString &FileName, int32_t InsertPos, QTreeWidget *DestinationList);
@@ -359,10 +357,24 @@ private:
     // The position bar and times for a slider value.
     void showPositionTimes(int value);
 
+    // The status bar. Its first panel is as designed and holds no text; the second says
+    // what the window last reported (a playlist read's line count, a log that cannot be
+    // written). Every text goes through these members: a message stays until the next one
+    // or until showStatusBarIdle(), and start-up keeps a message shown before it.
+public:
+    static const QString StatusPanelIdleText;
+    void showStatusBarText(const QString &text);
+    void showStatusBarIdle();
+    QString statusBarText() const;
+
+private:
+    // Both panels; run once by the constructor.
+    void createStatusPanels();
+    QLabel *StatusPanel1 = nullptr;
+    QLabel *StatusPanel2 = nullptr;
+
     // Settings, layout, start-up and shut-down
 public:
-    QLabel *StatusPanel1 = nullptr; // the status bar's first panel
-
     void GetSettings();
     void SaveSettings();
     // The application name of this window's settings: the product name and the caption.

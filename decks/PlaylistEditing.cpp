@@ -7,11 +7,9 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QStatusBar>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -111,11 +109,6 @@ void DeckWindow::createPlaylistControls()
     mnuWriteLog = mnuOptions->addAction(QStringLiteral("Wri&te Log File"));
     mnuWriteLog->setCheckable(true);
     mnuLogFolder = mnuOptions->addAction(QStringLiteral("Setup Log Folder..."));
-
-    StatusPanel2 = new QLabel(StatusPanelIdleText);
-    StatusPanel2->setFrameShape(QFrame::Panel);
-    StatusPanel2->setFrameShadow(QFrame::Sunken);
-    StatusBar1->addWidget(StatusPanel2, 1);
 
     lstClipList->header()->setSectionsClickable(true);
     lstClipList->setItemDelegate(new TextToFirstNulDelegate(lstClipList));

@@ -7,9 +7,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QProgressBar>
-#include <QStatusBar>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -33,8 +31,6 @@ QString titleFallback(const QString &path)
 }
 
 } // namespace
-
-const QString DeckWindow::StatusPanelIdleText = QStringLiteral("Ready");
 
 QString DeckWindow::GetExtension(const QString &FileName) const
 {
@@ -108,16 +104,18 @@ void DeckWindow::OpenPlayList(const QString &FileName)
         progress += line.size();
         if (length > 0)
             ProgressBar1->setValue(int(std::min<qint64>(progress * 100 / length, 100)));
-        StatusPanel2->setText(QString::number(lines));
+        showStatusBarText(QString::number(lines));
     }
     const qint64 leftOut = file.linesLeftOut();
     file.close();
     ProgressBar1->setValue(0);
     // A line longer than any path names no file; say how many there were.
-    StatusPanel2->setText(leftOut == 0 ? StatusPanelIdleText
-                                       : QStringLiteral("%1 line(s) longer than %2 bytes left out")
-                                             .arg(leftOut)
-                                             .arg(tunora::TextLineReader::kMaxPathBytes));
+    if (leftOut == 0)
+        showStatusBarIdle();
+    else
+        showStatusBarText(QStringLiteral("%1 line(s) longer than %2 bytes left out")
+                              .arg(leftOut)
+                              .arg(tunora::TextLineReader::kMaxPathBytes));
 }
 
 void DeckWindow::SavePlayList(const QString &FileName)

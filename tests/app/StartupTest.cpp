@@ -82,7 +82,7 @@ TEST_F(StartupTest, EmptyCommandLineLeavesBothWindowsStopped)
         EXPECT_EQ(w->CurrentStatus, 0);
         EXPECT_EQ(w->lblStatus->text(), QStringLiteral("Stop"));
         EXPECT_TRUE(w->lblStatus->font().bold());
-        EXPECT_EQ(w->StatusPanel2->text(), DeckWindow::StatusPanelIdleText);
+        EXPECT_EQ(w->statusBarText(), DeckWindow::StatusPanelIdleText);
         EXPECT_EQ(w->lstClipList->headerItem()->text(DeckWindow::ColLocation),
                   QStringLiteral("Location"));
         EXPECT_TRUE(w->Players[1] != nullptr);
@@ -90,6 +90,30 @@ TEST_F(StartupTest, EmptyCommandLineLeavesBothWindowsStopped)
         EXPECT_EQ(w->strLogPath, tunora::DailyLog::defaultFolder());
     }
     EXPECT_TRUE(windows->player2().isVisible());
+}
+
+// A time-priority window that reports something while its settings are read.
+class ReportingPlayer2 : public frmPlayer2
+{
+protected:
+    void getOwnSettings(const QString &appName) override
+    {
+        frmPlayer2::getOwnSettings(appName);
+        showStatusBarText(QStringLiteral("said while the settings were read"));
+    }
+};
+
+TEST_F(StartupTest, StatusBarMessageShownWhileTheSettingsAreReadSurvivesStartUp)
+{
+    ReportingPlayer2 window;
+    window.Form_Load();
+    EXPECT_EQ(window.statusBarText(), QStringLiteral("said while the settings were read"));
+    EXPECT_TRUE(window.StatusBar1->font().bold());
+    // The next report replaces it, and the idle text comes back when asked for.
+    window.showStatusBarText(QStringLiteral("next"));
+    EXPECT_EQ(window.statusBarText(), QStringLiteral("next"));
+    window.showStatusBarIdle();
+    EXPECT_EQ(window.statusBarText(), DeckWindow::StatusPanelIdleText);
 }
 
 TEST_F(StartupTest, QuotedPathWithBlankIsOneRowPlayingInBothWindows)

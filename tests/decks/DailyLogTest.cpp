@@ -325,19 +325,19 @@ TEST_F(DeckLogTest, LinesThatCannotBeWrittenAreReportedOnceInTheStatusBar)
     frmPlayer &window = windows->player();
     window.strLogPath = folder;
     window.WriteLogEnabled = true;
-    const QString idle = window.StatusPanel2->text();
+    const QString idle = window.statusBarText();
     const QString day = folder + QStringLiteral("20010305.log");
     QString report;
     {
         FileSizeLimit full(12);
         ASSERT_TRUE(full.active());
         window.WriteLog(0, QString(), QStringLiteral("/m/first.mp3"));
-        report = window.StatusPanel2->text();
+        report = window.statusBarText();
         // Further failures do not put the report up again.
-        window.StatusPanel2->setText(idle);
+        window.showStatusBarText(idle);
         window.WriteLog(0, QString(), QStringLiteral("/m/second.mp3"));
         window.WriteLog(0, QString(), QStringLiteral("/m/third.mp3"));
-        EXPECT_EQ(window.StatusPanel2->text(), idle);
+        EXPECT_EQ(window.statusBarText(), idle);
     }
     EXPECT_TRUE(report.contains(day)) << report.toStdString();
     EXPECT_EQ(QFile(day).size(), 0);
@@ -349,7 +349,7 @@ TEST_F(DeckLogTest, LinesThatCannotBeWrittenAreReportedOnceInTheStatusBar)
         FileSizeLimit full(0);
         window.WriteLog(0, QString(), QStringLiteral("/m/lost.mp3"));
     }
-    EXPECT_EQ(window.StatusPanel2->text(), report);
+    EXPECT_EQ(window.statusBarText(), report);
     EXPECT_EQ(logOf("20010305"), "3/5/01 12:00:00 PM ; /m/written.mp3\r\n");
 }
 

@@ -77,7 +77,7 @@ TEST_F(ForeignPlaylistFileTest, LinkToADeviceNamedLikeAPlaylistIsNotRead)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
     player().OpenFile(zero);
     EXPECT_EQ(player().rowCount(), 0);
-    EXPECT_EQ(player().StatusPanel2->text(), DeckWindow::StatusPanelIdleText);
+    EXPECT_EQ(player().statusBarText(), DeckWindow::StatusPanelIdleText);
 }
 
 TEST_F(ForeignPlaylistFileTest, LinesTooLongForAPathAreLeftOutAndCounted)
@@ -89,8 +89,8 @@ TEST_F(ForeignPlaylistFileTest, LinesTooLongForAPathAreLeftOutAndCounted)
     player().OpenFile(list);
     EXPECT_EQ(column(player(), DeckWindow::ColLocation),
               QStringList({folder.musicFile("a.wav"), folder.musicFile("sub/c.wav")}));
-    EXPECT_TRUE(player().StatusPanel2->text().startsWith(QStringLiteral("2 ")))
-        << player().StatusPanel2->text().toStdString();
+    EXPECT_TRUE(player().statusBarText().startsWith(QStringLiteral("2 ")))
+        << player().statusBarText().toStdString();
 }
 
 } // namespace

@@ -291,7 +291,7 @@ TEST_F(PlaylistFilesTest, PlaylistLinesBecomeRowsAndCommentsAddNone)
     // The empty line is a row with an empty title.
     EXPECT_EQ(player().row(2)->text(DeckWindow::ColTitle), QString());
     EXPECT_EQ(player().ProgressBar1->value(), 0);
-    EXPECT_EQ(player().StatusPanel2->text(), DeckWindow::StatusPanelIdleText);
+    EXPECT_EQ(player().statusBarText(), DeckWindow::StatusPanelIdleText);
 }
 
 TEST_F(PlaylistFilesTest, LineCounterCountsCommentsToo)
@@ -303,12 +303,12 @@ TEST_F(PlaylistFilesTest, LineCounterCountsCommentsToo)
                                  "#EXTINF comment line......\r\n/music/second song.mp3...\r\n"));
     QStringList shown;
     QObject::connect(player().ProgressBar1, &QProgressBar::valueChanged,
-                     [&] { shown << player().StatusPanel2->text(); });
+                     [&] { shown << player().statusBarText(); });
     player().OpenFile(list);
 
     EXPECT_EQ(shown, QStringList({DeckWindow::StatusPanelIdleText, "1", "2", "3", "4"}));
     EXPECT_EQ(player().rowCount(), 2);
-    EXPECT_EQ(player().StatusPanel2->text(), DeckWindow::StatusPanelIdleText);
+    EXPECT_EQ(player().statusBarText(), DeckWindow::StatusPanelIdleText);
 }
 
 TEST_F(PlaylistFilesTest, LineFeedEndsALine)
