@@ -1,7 +1,9 @@
 // The search window's folder search over 20,000 files in 1,000 folders, a tenth of them
-// tagged MP3 files, beside a plain recursive walk that reads the last 128 bytes of every
-// match, in the same run. The closing lines print the ratio of the two and the longest wait
-// between two moments at which the window answers its Cancel button.
+// tagged MP3 files, beside the floor of such a walk in C, in the same run: readdir with the
+// entry types, openat, fstat and a pread of the last 128 bytes of every match. A plain
+// std::filesystem walk is printed too. The closing lines print the ratio of the search to
+// the floor, also as the medians of rounds that run both one after the other, and the
+// longest wait between two moments at which the window answers its Cancel button.
 #include "app/Forms.h"
 #include "bench/BenchSupport.h"
 #include "platform/mediagraph/FakeMediaGraph.h"
@@ -21,11 +23,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +104,64 @@ bool isMp3(const std::filesystem::path &path)
     return ext == ".mp3";
 }
 
+bool endsInMp3(const char *name)
+{
+    const size_t length = std::strlen(name);
+    return length >= 4 && ::strcasecmp(name + length - 4, ".mp3") == 0;
+}
+
+// Every visible regular file whose name ends in ".mp3" below the folder: the last 128 bytes
+// read. Returns the number of files read.
+int walkFolder(int folderFd)
+{
+    DIR *dir = ::fdopendir(folderFd);
+    if (!dir) {
+        ::close(folderFd);
+        return 0;
+    }
+    int found = 0;
+    char tail[128];
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (entry->d_type == DT_DIR) {
+            const int sub =
+                ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (sub >= 0)
+                found += walkFolder(sub);
+        } else if (entry->d_type == DT_REG && endsInMp3(entry->d_name)) {
+            const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat st;
+            if (::fstat(fd, &st) == 0 && st.st_size >= 128 &&
+                ::pread(fd, tail, sizeof tail, st.st_size - 128) == 128) {
+                benchmark::DoNotOptimize(tail[0]);
+                ++found;
+            }
+            ::close(fd);
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+bool readdirFloorWalk()
+{
+    static const QByteArray root = QFile::encodeName(tree().root);
+    const int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 && walkFolder(fd) == kMp3Files;
+}
+
+void BM_ReaddirFloor(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (!readdirFloorWalk())
+            state.SkipWithError("the walk did not find every file");
+    }
+    state.SetItemsProcessed(state.iterations() * kMp3Files);
+}
+
 void BM_PlainRecursiveWalk(benchmark::State &state)
 {
     const std::filesystem::path root = tree().root.toStdString();
@@ -115,12 +183,62 @@ void BM_PlainRecursiveWalk(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kMp3Files);
 }
 
-void BM_SearchWindow(benchmark::State &state)
+// The search window with its music window, as at start-up.
+struct SearchWindow
 {
     tunora::FakeMediaGraphFactory graphs;
-    auto windows = std::make_unique<Forms>();
+    std::unique_ptr<Forms> windows = std::make_unique<Forms>();
     WinSeek &seek = windows->seek();
-    windows->player(); // loaded before, as at start-up
+
+    SearchWindow() { windows->player(); }
+
+    // Back to the criteria at the tree's root, as the operator leaves it before a search.
+    void prepare()
+    {
+        if (seek.cmdSearch->text() == QStringLiteral("&Back"))
+            seek.cmdSearch_Click();
+        seek.dirList->setPath(tree().root);
+    }
+    bool foundAll() const { return seek.lstClipList->topLevelItemCount() == kMp3Files; }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The floor and the search one after the other in every round, so that a machine busy with
+// other work slows both alike; the ratio of the two medians.
+void BM_SearchAgainstFloorInterleaved(benchmark::State &state)
+{
+    SearchWindow window;
+    std::vector<double> floorMs;
+    std::vector<double> searchMs;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        const bool floorFound = readdirFloorWalk();
+        floorMs.push_back(clock.nsecsElapsed() / 1e6);
+        state.PauseTiming();
+        window.prepare();
+        state.ResumeTiming();
+        clock.start();
+        window.seek.cmdSearch_Click();
+        searchMs.push_back(clock.nsecsElapsed() / 1e6);
+        if (!floorFound || !window.foundAll())
+            state.SkipWithError("a walk did not find every file");
+    }
+    state.counters["floor_ms"] = median(floorMs);
+    state.counters["search_ms"] = median(searchMs);
+    state.counters["ratio"] = median(floorMs) > 0 ? median(searchMs) / median(floorMs) : 0;
+}
+
+void BM_SearchWindow(benchmark::State &state)
+{
+    SearchWindow window;
+    WinSeek &seek = window.seek;
     double longestWaitMs = 0;
     QElapsedTimer sinceLastFolder;
     seek.folderObserver = [&](const QString &) {
@@ -130,14 +248,12 @@ void BM_SearchWindow(benchmark::State &state)
     };
     for (auto _ : state) {
         state.PauseTiming();
-        if (seek.cmdSearch->text() == QStringLiteral("&Back"))
-            seek.cmdSearch_Click();
-        seek.dirList->setPath(tree().root);
+        window.prepare();
         sinceLastFolder.invalidate();
         state.ResumeTiming();
         seek.cmdSearch_Click();
         state.PauseTiming();
-        if (seek.lstClipList->topLevelItemCount() != kMp3Files)
+        if (!window.foundAll())
             state.SkipWithError("the search did not find every file");
         state.ResumeTiming();
     }
@@ -145,8 +261,10 @@ void BM_SearchWindow(benchmark::State &state)
     state.counters["longest_wait_ms"] = longestWaitMs;
 }
 
+BENCHMARK(BM_ReaddirFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainRecursiveWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SearchWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SearchAgainstFloorInterleaved)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 } // namespace
 
@@ -160,8 +278,15 @@ int main(int argc, char **argv)
     tree();
 
     const auto reporter = tunora::bench::runAndCompare(
-        argc, argv, "BM_PlainRecursiveWalk", "BM_SearchWindow", "search window / plain walk", 2.0);
-    if (reporter.ratio("BM_PlainRecursiveWalk", "BM_SearchWindow"))
+        argc, argv, "BM_ReaddirFloor", "BM_SearchWindow", "search window / readdir floor", 1.5);
+    if (const auto plain = reporter.ratio("BM_PlainRecursiveWalk", "BM_SearchWindow"))
+        std::printf("search window / std::filesystem walk: %.2fx\n", *plain);
+    if (const double ratio = reporter.counter("ratio"); ratio > 0)
+        std::printf("search window / readdir floor, medians of interleaved rounds "
+                    "(%.1f ms / %.1f ms): %.2fx (target <= 1.5x): %s\n",
+                    reporter.counter("search_ms"), reporter.counter("floor_ms"), ratio,
+                    ratio <= 1.5 ? "met" : "NOT met");
+    if (reporter.ratio("BM_ReaddirFloor", "BM_SearchWindow"))
         std::printf("longest wait between two Cancel checks (one folder): %.2f ms\n",
                     reporter.counter("longest_wait_ms"));
     return 0;

@@ -30,11 +30,11 @@ void DeckWindow::createToolEntries()
 
 void DeckWindow::cmdWinSeek_Click()
 {
-    // Every opening brings the search window to this window's corner; its contents stay.
+    // Every opening brings the search window to this window's corner, as far as the screen
+    // lets it show whole; its contents stay.
     WinSeek &seek = forms().seek();
     const tunora::WindowPlace place = tunora::windowPlace(this);
-    tunora::setWindowTop(&seek, place.top);
-    tunora::setWindowLeft(&seek, place.left);
+    tunora::setWindowTopLeftOnScreen(&seek, place.top, place.left);
     seek.show();
     seek.raise();
 }

@@ -2,6 +2,8 @@
 // windows.
 #include "decks/DeckWindow.h"
 
+#include "tools/FileDrag.h"
+
 #include <QLabel>
 #include <QMimeData>
 #include <QTreeWidget>
@@ -18,8 +20,9 @@ QStringList droppedFiles(const QMimeData &data)
 {
     QStringList files;
     for (const QUrl &url : data.urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            files << url.toLocalFile();
+        const QString file = tunora::localFileOf(url);
+        if (!file.isEmpty())
+            files << file;
     }
     return files;
 }
@@ -45,7 +48,7 @@ void DeckWindow::lstClipList_OLEStartDrag(QMimeData &Data)
             continue;
         ++n;
         DragRows[n] = static_cast<int16_t>(i);
-        urls << QUrl::fromLocalFile(item->text(ColLocation));
+        urls << tunora::fileUrl(item->text(ColLocation));
     }
     Data.setUrls(urls);
 }

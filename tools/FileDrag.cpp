@@ -1,5 +1,7 @@
 #include "tools/FileDrag.h"
 
+#include "platform/files/LocalFileName.h"
+
 #include <QDrag>
 #include <QMimeData>
 #include <QUrl>
@@ -11,10 +13,29 @@ QMimeData *fileListMimeData(const QStringList &paths)
     QList<QUrl> urls;
     urls.reserve(paths.size());
     for (const QString &path : paths)
-        urls << QUrl::fromLocalFile(path);
+        urls << fileUrl(path);
     auto *data = new QMimeData;
     data->setUrls(urls);
     return data;
+}
+
+QUrl fileUrl(const QString &path)
+{
+    if (!hasEscapedBytes(path))
+        return QUrl::fromLocalFile(path);
+    return QUrl::fromEncoded("file://" + localFileName(path).toPercentEncoding("/"));
+}
+
+QString localFileOf(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return QString();
+    const QString path = url.toLocalFile();
+    if (!path.contains(QChar::ReplacementCharacter))
+        return path;
+    // Bytes that are not UTF-8 were decoded to U+FFFD: take the bytes themselves.
+    return fileNameFromLocal(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 void startFileDrag(QWidget *source, const QStringList &paths)

@@ -1,8 +1,14 @@
 #include "tools/FileListBox.h"
 
+#include "platform/files/LocalFileName.h"
 #include "tools/FolderScan.h"
 
 namespace tunora {
+
+namespace {
+// The name as the disk has it; the text shown may differ (LocalFileName.h).
+constexpr int kNameRole = Qt::UserRole;
+} // namespace
 
 FileListBox::FileListBox(QWidget *parent) : FileDragList(parent)
 {
@@ -30,7 +36,7 @@ void FileListBox::setPattern(const QString &pattern)
 QString FileListBox::fileName(int index) const
 {
     const QListWidgetItem *entry = item(index);
-    return entry ? entry->text() : QString();
+    return entry ? entry->data(kNameRole).toString() : QString();
 }
 
 QString FileListBox::filePath(int index) const
@@ -41,7 +47,10 @@ QString FileListBox::filePath(int index) const
 void FileListBox::refresh()
 {
     clear();
-    addItems(readFolder(m_path, m_pattern).files);
+    for (const QString &name : readFolder(m_path, m_pattern).files) {
+        auto *entry = new QListWidgetItem(displayFileName(name), this);
+        entry->setData(kNameRole, name);
+    }
 }
 
 } // namespace tunora

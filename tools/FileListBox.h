@@ -16,6 +16,7 @@ public:
     void setPath(const QString &folder);
     QString pattern() const { return m_pattern; }
     void setPattern(const QString &pattern);
+    // The name as it is on the disk; the entry's text is that name for the eye.
     QString fileName(int index) const;
     // The folder and the file's name, joined with one separator.
     QString filePath(int index) const;

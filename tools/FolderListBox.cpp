@@ -1,5 +1,6 @@
 #include "tools/FolderListBox.h"
 
+#include "platform/files/LocalFileName.h"
 #include "tools/FolderScan.h"
 
 #include <QFocusEvent>
@@ -79,12 +80,14 @@ void FolderListBox::rebuild()
     for (const QString &part : parts) {
         folder = joinPath(folder, part);
         ++depth;
-        current = new QListWidgetItem(open, indentUnit.repeated(depth) + part, this);
+        current =
+            new QListWidgetItem(open, indentUnit.repeated(depth) + displayFileName(part), this);
         current->setData(kPathRole, folder);
     }
     ++depth;
     for (const QString &name : std::as_const(m_subfolders)) {
-        item = new QListWidgetItem(closed, indentUnit.repeated(depth) + name, this);
+        item =
+            new QListWidgetItem(closed, indentUnit.repeated(depth) + displayFileName(name), this);
         item->setData(kPathRole, joinPath(m_path, name));
     }
     setCurrentItem(current);

@@ -1,6 +1,6 @@
 #include "tools/FolderScan.h"
 
-#include "platform/files/RegularFile.h"
+#include "platform/files/LocalFileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,14 @@ namespace {
 
 bool sameLetter(QChar a, QChar b)
 {
-    return a == b || a.toCaseFolded() == b.toCaseFolded();
+    if (a == b)
+        return true;
+    // Most names are plain ASCII: no table to look up for those.
+    if (a.unicode() < 0x80 && b.unicode() < 0x80) {
+        const auto lower = [](char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c; };
+        return lower(a.unicode()) == lower(b.unicode());
+    }
+    return a.toCaseFolded() == b.toCaseFolded();
 }
 
 bool lessIgnoringCase(const QString &a, const QString &b)
@@ -69,10 +76,12 @@ FolderListing readFolder(const QString &folder, const QString &pattern, ListingP
     FolderListing listing;
     if (folder.isEmpty() || folder.contains(QChar(0)))
         return listing;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR *dir = ::opendir(localFileName(folder).constData());
     if (!dir)
         return listing;
     listing.readable = true;
+    const bool wantFolders = parts != ListingParts::FilesOnly;
+    const bool wantFiles = parts != ListingParts::FoldersOnly;
     const int fd = ::dirfd(dir);
     while (const dirent *entry = ::readdir(dir)) {
         const char *raw = entry->d_name;
@@ -84,17 +93,26 @@ FolderListing readFolder(const QString &folder, const QString &pattern, ListingP
             struct stat st;
             if (::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+            type = S_ISDIR(st.st_mode)   ? DT_DIR
+                   : S_ISLNK(st.st_mode) ? DT_LNK
+                   : S_ISREG(st.st_mode) ? DT_REG
+                                         : DT_UNKNOWN;
         }
         if (type == DT_DIR) {
-            listing.folders << QFile::decodeName(raw);
+            if (wantFolders)
+                listing.folders << fileNameFromLocal(raw);
             continue;
         }
-        if (parts == ListingParts::FoldersOnly)
+        if (!wantFiles || (type != DT_REG && type != DT_LNK))
             continue;
-        const QString name = QFile::decodeName(raw);
-        if (wildcardMatch(pattern, name) && isRegularFile(joinPath(folder, name)))
-            listing.files << name;
+        const QString name = fileNameFromLocal(raw);
+        if (!wildcardMatch(pattern, name))
+            continue;
+        // A link counts as the file it leads to, and only when that is a regular file.
+        struct stat target;
+        if (type == DT_LNK && (::fstatat(fd, raw, &target, 0) != 0 || !S_ISREG(target.st_mode)))
+            continue;
+        listing.files << name;
     }
     ::closedir(dir);
     std::sort(listing.folders.begin(), listing.folders.end(), lessIgnoringCase);

@@ -11,19 +11,22 @@ namespace tunora {
 // "*" stands for any run of characters, "?" for exactly one; letter case is ignored.
 bool wildcardMatch(QStringView pattern, QStringView name);
 
+// Names that are not valid UTF-8 keep their bytes (platform/files/LocalFileName.h), so every
+// name listed can be opened again.
 struct FolderListing
 {
     bool readable = false;
     // Subfolders, not following symbolic links, hidden ones left out; sorted ignoring case.
     QStringList folders;
-    // Names of regular files (the program's one regular-file check) that match the pattern,
-    // hidden ones left out; sorted ignoring case.
+    // Names of regular files, and of links to regular files, that match the pattern, hidden
+    // ones left out; sorted ignoring case.
     QStringList files;
 };
 
 enum class ListingParts
 {
     FoldersOnly,
+    FilesOnly,
     FoldersAndFiles
 };
 

@@ -3,7 +3,9 @@
 #include "app/Forms.h"
 #include "app/ProgramExit.h"
 #include "decks/DeckWindow.h"
+#include "decks/TextToFirstNulDelegate.h"
 #include "decks/frmPlayer.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/settingsstore/SettingsStore.h"
 #include "platform/shell/MessageBox.h"
 #include "platform/shell/Twips.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -45,6 +48,9 @@ const QColor kDarkRed(0x80, 0x00, 0x00);
 const QColor kButtonGrey(0xC0, 0xC0, 0xC0);
 
 constexpr int kTwipsPerPixel = 15;
+// The caption and the counter follow a running search this often at most: more often is
+// more than anyone reads, and costs the search time on every file.
+constexpr qint64 kProgressIntervalMs = 200;
 
 void fill(QWidget *widget, const QColor &colour)
 {
@@ -57,8 +63,36 @@ void fill(QWidget *widget, const QColor &colour)
 
 void showFailedFolder(QWidget *parent, const QString &folder)
 {
-    tunora::showMessage(parent, QStringLiteral("The folder %1 cannot be opened.").arg(folder),
-                        kProgramTitle, QMessageBox::Ok, QMessageBox::Warning);
+    tunora::showMessage(
+        parent,
+        QStringLiteral("The folder %1 cannot be opened.").arg(tunora::displayFileName(folder)),
+        kProgramTitle, QMessageBox::Ok, QMessageBox::Warning);
+}
+
+// Tag fields end at their first NUL, as in the deck lists, and a file name holding bytes of
+// another code page shows them as characters, not as boxes.
+class ResultTextDelegate : public TextToFirstNulDelegate
+{
+public:
+    using TextToFirstNulDelegate::TextToFirstNulDelegate;
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        return tunora::displayFileName(TextToFirstNulDelegate::displayText(value, locale));
+    }
+};
+
+qint64 steadyMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+QString countText(qint64 count)
+{
+    // A number turned into text keeps a blank where its sign would go.
+    return QLatin1Char(' ') + QString::number(count);
 }
 
 } // namespace
@@ -127,6 +161,7 @@ void WinSeek::createControls()
     lstClipList->setGeometry(twipsRect(120, 720, 5805, 2355));
     lstClipList->setRootIsDecorated(false);
     lstClipList->setAllColumnsShowFocus(true);
+    lstClipList->setItemDelegate(new ResultTextDelegate(lstClipList));
     // The system's list colours, not the window's grey.
     lstClipList->setPalette(QPalette());
     lstFoundFiles = new tunora::FileDragList(Picture2);
@@ -274,12 +309,17 @@ void WinSeek::cmdSearch_Click()
     cmdSearch->setEnabled(false);
     m_searching = true;
     m_walkFolder = start;
+    // The counter goes on from what it shows.
+    m_found = qint64(lblCount->text().trimmed().toDouble());
+    m_shownFound = m_found;
+    m_lastProgressMs = -1;
     SearchFolderTree(start, QString());
     m_searching = false;
     // Where the search stopped; back at the start when it ran to its end.
     dirList->setPath(m_walkFolder);
     filList->setPath(dirList->path());
-    setWindowTitle(kCaption);
+    m_caption = kCaption;
+    showProgress(true);
     cmdSearch->setText(kBackCaption);
     cmdSearch->setDefault(false);
     cmdExit->setText(kCloseCaption);
@@ -288,7 +328,8 @@ void WinSeek::cmdSearch_Click()
 
 bool WinSeek::SearchFolderTree(const QString &FolderPath, const QString &ReturnPath)
 {
-    setWindowTitle(FolderPath);
+    m_caption = FolderPath;
+    showProgress(false);
     m_walkFolder = FolderPath;
     SearchActive = true;
     // The one place where waiting events run during a search, so Cancel acts here.
@@ -302,27 +343,36 @@ bool WinSeek::SearchFolderTree(const QString &FolderPath, const QString &ReturnP
 
     // A folder that cannot be read (no access rights, vanished) adds nothing; the search
     // goes on with the next one.
-    const tunora::FolderListing listing = tunora::readFolder(FolderPath, filList->pattern());
-    if (listing.readable) {
-        for (qsizetype n = listing.folders.size(); n > 0 && SearchActive; --n) {
-            m_walkFolder = FolderPath;
-            const QString sub = tunora::joinPath(FolderPath, listing.folders.at(n - 1));
-            if (SearchFolderTree(sub, FolderPath)) {
-                setWindowTitle(kCaption);
-                return true;
-            }
-        }
+    tunora::FolderListing listing = tunora::readFolder(FolderPath, filList->pattern());
+    if (!listing.readable)
+        return false;
+    const bool walked = !listing.folders.isEmpty();
+    for (qsizetype n = listing.folders.size(); n > 0 && SearchActive; --n) {
         m_walkFolder = FolderPath;
-        for (const QString &name : listing.files) {
-            if (!addFound(tunora::joinPath(FolderPath, name))) {
-                tunora::showMessage(
-                    this,
-                    QStringLiteral("Se ha llenado el cuadro de lista. Abandonando la búsqueda..."),
-                    kProgramTitle, QMessageBox::Ok, QMessageBox::Warning);
-                return true;
-            }
-            countFound();
+        const QString sub = tunora::joinPath(FolderPath, listing.folders.at(n - 1));
+        if (SearchFolderTree(sub, FolderPath)) {
+            m_caption = kCaption;
+            showProgress(true);
+            return true;
         }
+    }
+    m_walkFolder = FolderPath;
+    // The folder's own files as they are once its subfolders are done: files made meanwhile
+    // are found, files removed meanwhile give no row. A folder without subfolders was read
+    // just now.
+    if (walked)
+        listing =
+            tunora::readFolder(FolderPath, filList->pattern(), tunora::ListingParts::FilesOnly);
+    for (const QString &name : std::as_const(listing.files)) {
+        if (!addFound(tunora::joinPath(FolderPath, name))) {
+            showProgress(true);
+            tunora::showMessage(
+                this,
+                QStringLiteral("Se ha llenado el cuadro de lista. Abandonando la búsqueda..."),
+                kProgramTitle, QMessageBox::Ok, QMessageBox::Warning);
+            return true;
+        }
+        countFound();
     }
     if (!ReturnPath.isEmpty())
         m_walkFolder = ReturnPath;
@@ -349,11 +399,26 @@ bool WinSeek::addFound(const QString &path)
 
 void WinSeek::countFound()
 {
-    // The counter is read back as a number; its text has a leading blank where a sign would go.
-    const qint64 c = qint64(lblCount->text().trimmed().toDouble()) + 1;
-    const QString text = QLatin1Char(' ') + QString::number(c);
-    setWindowTitle(QStringLiteral("Searching... ") + text + QStringLiteral(" Files Found "));
-    lblCount->setText(text);
+    ++m_found;
+    m_caption.clear();
+    showProgress(false);
+}
+
+void WinSeek::showProgress(bool now)
+{
+    if (!now) {
+        const qint64 ms = progressClock ? progressClock() : steadyMs();
+        if (m_lastProgressMs >= 0 && ms - m_lastProgressMs < kProgressIntervalMs)
+            return;
+        m_lastProgressMs = ms;
+    }
+    setWindowTitle(m_caption.isEmpty() ? QStringLiteral("Searching... ") + countText(m_found) +
+                                             QStringLiteral(" Files Found ")
+                                       : tunora::displayFileName(m_caption));
+    if (m_shownFound != m_found) {
+        lblCount->setText(countText(m_found));
+        m_shownFound = m_found;
+    }
 }
 
 void WinSeek::cmdExit_Click()
@@ -529,7 +594,7 @@ void WinSeek::lstClipList_DblClick()
 void WinSeek::filList_DblClick()
 {
     if (QListWidgetItem *item = selectedEntry(filList, filList->currentItem()))
-        openInMusicWindow(tunora::joinPath(filList->path(), item->text()));
+        openInMusicWindow(filList->filePath(filList->row(item)));
 }
 
 void WinSeek::lstFoundFiles_DblClick()

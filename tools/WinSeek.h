@@ -64,6 +64,9 @@ public:
 
     // Sees every folder the search enters, just after the waiting events have run (tests).
     std::function<void(const QString &)> folderObserver;
+    // Milliseconds of a steady clock, for how often the search shows its progress; a
+    // steady clock of the process when empty (tests set their own).
+    std::function<qint64()> progressClock;
 
     // Start-up, run once by Forms.
     void Form_Load();
@@ -115,9 +118,18 @@ private:
     // Adds one found file to the list that takes the results; false when that list is full.
     bool addFound(const QString &path);
     void countFound();
+    // Shows the caption and the count; unless `now`, only when the last showing was long
+    // enough ago.
+    void showProgress(bool now);
     void openInMusicWindow(const QString &path);
 
     bool m_searching = false;
     // The folder the folder list would show at this point of the search.
     QString m_walkFolder;
+    // What the caption and the counter are to show, and when they last did. An empty caption
+    // stands for the count of files found.
+    QString m_caption;
+    qint64 m_found = 0;
+    qint64 m_shownFound = 0;
+    qint64 m_lastProgressMs = -1;
 };

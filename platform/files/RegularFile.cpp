@@ -1,5 +1,7 @@
 #include "platform/files/RegularFile.h"
 
+#include "platform/files/LocalFileName.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -18,7 +20,7 @@ QByteArray localName(const QString &path)
     // A NUL would cut the name short in the system call: such a path names no file.
     if (path.isEmpty() || path.contains(QChar(0)))
         return QByteArray();
-    return QFile::encodeName(path);
+    return localFileName(path);
 }
 
 QString systemError(int code)

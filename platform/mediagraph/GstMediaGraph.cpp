@@ -1,5 +1,6 @@
 #include "platform/mediagraph/GstMediaGraph.h"
 
+#include "platform/files/LocalFileName.h"
 #include "platform/files/RegularFile.h"
 #include "platform/mediagraph/MpegAudioLength.h"
 
@@ -375,7 +376,7 @@ bool GstMediaGraph::render(const QString &path, const QByteArray &sinkDescriptio
     // A FIFO or a device would block the source or be read endlessly: plain files only.
     if (!isRegularFile(path))
         return false;
-    const QByteArray localPath = QFile::encodeName(path);
+    const QByteArray localPath = localFileName(path);
     gchar *uri = gst_filename_to_uri(localPath.constData(), nullptr);
     if (!uri)
         return false;

@@ -48,13 +48,48 @@ QMargins frameMargins(const QWidget *window)
     return handle ? handle->frameMargins() : QMargins();
 }
 
+// A window that is not on the screen has no frame (the window manager takes it back on
+// hiding), yet it will get one like the others when it is shown. Until then its place is
+// reckoned with the frame that the program's windows on the screen have. Nothing where no
+// window on the screen has a frame, or where this window has its own.
+QMargins assumedFrame(const QWidget *window)
+{
+    if (window->isVisible() || !frameMargins(window).isNull())
+        return QMargins();
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        if (other == window || !other->isVisible())
+            continue;
+        const QMargins frame = frameMargins(other);
+        if (!frame.isNull())
+            return frame;
+    }
+    return QMargins();
+}
+
 // The window's outer place in pixels. Asks the window itself for its frame: the widget's own
 // idea of it can lag behind just after the window manager has framed the window.
 QRect outerGeometry(const QWidget *window)
 {
     if (!window->windowHandle())
         return window->frameGeometry();
-    return window->geometry().marginsAdded(frameMargins(window));
+    const QMargins own = frameMargins(window);
+    return window->geometry().marginsAdded(own.isNull() ? assumedFrame(window) : own);
+}
+
+// Puts the window's outer top-left corner at the point. Qt is told the inner place of a
+// window it has made, reckoned with the frame the window has or will get: asked for the
+// outer place of a window without a frame now, Qt takes it for the inner place, and the
+// title bar lands above the point, off the screen at its top. A window not made yet is
+// placed by its frame once the window manager has given it one.
+void moveOuter(QWidget *window, QPoint outer)
+{
+    if (!window->testAttribute(Qt::WA_WState_Created) || !window->windowHandle()) {
+        window->move(outer);
+        return;
+    }
+    const QMargins own = frameMargins(window);
+    const QMargins frame = own.isNull() ? assumedFrame(window) : own;
+    window->setGeometry(QRect(outer + QPoint(frame.left(), frame.top()), window->size()));
 }
 
 // Looks every few milliseconds whether the windows are on the screen: the window manager
@@ -162,12 +197,34 @@ WindowPlace windowPlace(const QWidget *window)
 
 void setWindowTop(QWidget *window, int twips)
 {
-    window->move(window->pos().x(), twipsToPixels(twips));
+    moveOuter(window, QPoint(outerGeometry(window).left(), twipsToPixels(twips)));
 }
 
 void setWindowLeft(QWidget *window, int twips)
 {
-    window->move(twipsToPixels(twips), window->pos().y());
+    moveOuter(window, QPoint(twipsToPixels(twips), outerGeometry(window).top()));
+}
+
+void setWindowTopLeftOnScreen(QWidget *window, int topTwips, int leftTwips)
+{
+    QRect outer = outerGeometry(window);
+    // Not made yet: the frame it will get is not in its outer place.
+    if (!window->windowHandle())
+        outer.setSize(window->size().grownBy(assumedFrame(window)));
+    outer.moveTopLeft(QPoint(twipsToPixels(leftTwips), twipsToPixels(topTwips)));
+    const QScreen *screen = QGuiApplication::screenAt(outer.topLeft());
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        // The right and bottom edges first, so that a window larger than the screen keeps
+        // its title bar and left edge on it.
+        outer.moveRight(std::min(outer.right(), room.right()));
+        outer.moveBottom(std::min(outer.bottom(), room.bottom()));
+        outer.moveLeft(std::max(outer.left(), room.left()));
+        outer.moveTop(std::max(outer.top(), room.top()));
+    }
+    moveOuter(window, outer.topLeft());
 }
 
 void setWindowHeight(QWidget *window, int twips)

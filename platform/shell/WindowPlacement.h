@@ -28,6 +28,9 @@ WindowPlace windowPlace(const QWidget *window);
 void setWindowTop(QWidget *window, int twips);
 void setWindowLeft(QWidget *window, int twips);
 void setWindowHeight(QWidget *window, int twips);
+// Puts the outer top-left corner at the place, or as near to it as keeps the whole outer
+// place on the screen that holds the place.
+void setWindowTopLeftOnScreen(QWidget *window, int topTwips, int leftTwips);
 void setWindowWidth(QWidget *window, int twips);
 // The outer size in pixels; the window's own part is what is left after its frame.
 void resizeOuter(QWidget *window, int widthPixels, int heightPixels);

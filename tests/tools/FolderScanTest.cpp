@@ -1,4 +1,5 @@
 #include "tools/FolderScan.h"
+#include "platform/files/LocalFileName.h"
 #include "tools/DriveListBox.h"
 #include "tools/FileListBox.h"
 #include "tools/FolderListBox.h"
@@ -11,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tunora;
 
@@ -192,6 +198,86 @@ TEST(FolderScanTest, DriveListChangesOnlyOnANewDrive)
     EXPECT_EQ(drives.drive(), "/not-mounted-here");
 }
 
+struct LocalNameCase
+{
+    const char *name;
+    QByteArray bytes;
+    QString shown;
+};
+
+void PrintTo(const LocalNameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LocalNameTest : public ::testing::TestWithParam<LocalNameCase>
+{
+};
+
+TEST_P(LocalNameTest, KeepsEveryByteAndShowsTheName)
+{
+    const QString name = fileNameFromLocal(GetParam().bytes);
+    EXPECT_EQ(localFileName(name), GetParam().bytes);
+    EXPECT_EQ(displayFileName(name), GetParam().shown);
+    // Valid UTF-8 reads as Qt reads it.
+    if (QString::fromUtf8(GetParam().bytes).toUtf8() == GetParam().bytes)
+        EXPECT_EQ(name, QString::fromUtf8(GetParam().bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LocalNameTest,
+    ::testing::Values(
+        LocalNameCase{"Ascii", "plain.mp3", "plain.mp3"},
+        LocalNameCase{"Utf8", "caf\xc3\xa9.mp3", QString::fromUtf8("café.mp3")},
+        LocalNameCase{"FourByteUtf8", "\xf0\x9f\x8e\xb5.mp3", QString::fromUtf8("🎵.mp3")},
+        LocalNameCase{"SurrogatePairEndingInTheKeptRange", "\xf0\x90\x82\x80",
+                      QString::fromUtf8("\xf0\x90\x82\x80")},
+        LocalNameCase{"Latin1", "caf\xe9.mp3", QString::fromUtf8("café.mp3")},
+        LocalNameCase{"Windows1252Quote", "\x93Hi\x94.mp3", QString::fromUtf8("“Hi”.mp3")},
+        LocalNameCase{"LoneContinuation",
+                      "a\x80"
+                      "b",
+                      QString::fromUtf8("a€b")},
+        LocalNameCase{"OverlongSlash", "\xc0\xaf", QString::fromUtf8("À¯")},
+        LocalNameCase{"EncodedSurrogate", "\xed\xb3\xa9", QString::fromUtf8("í³©")},
+        LocalNameCase{"CutSequenceAtEnd", "ab\xe2\x82", QString::fromUtf8("abâ‚")},
+        LocalNameCase{"BeyondUnicode", "\xf4\x90\x80\x80", QString::fromUtf8("ô\xc2\x90€€")},
+        LocalNameCase{"Empty", "", ""}));
+
+TEST(LocalNameTest, RandomBytesComeBackUnchanged)
+{
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<int> byte(1, 255);
+    std::uniform_int_distribution<int> length(0, 24);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes;
+        for (int i = length(random); i > 0; --i)
+            bytes += char(byte(random));
+        ASSERT_EQ(localFileName(fileNameFromLocal(bytes)), bytes) << bytes.toHex().constData();
+    }
+}
+
+TEST_F(FolderFixture, NamesThatAreNotUtf8AreListedAndOpenAgain)
+{
+    const QByteArray root = QFile::encodeName(dir.path());
+    for (const QByteArray &name : {QByteArray("caf\xe9.mp3"), QByteArray("plain.mp3")}) {
+        const int fd = ::open((root + '/' + name).constData(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkdir((root + "/Gr\xfcn").constData(), 0700), 0);
+    const FolderListing listing = readFolder(dir.path(), "*.mp3");
+    ASSERT_EQ(listing.files.size(), 2);
+    ASSERT_EQ(listing.folders.size(), 1);
+    EXPECT_EQ(localFileName(joinPath(dir.path(), listing.files[0])), root + "/caf\xe9.mp3");
+    EXPECT_TRUE(readFolder(joinPath(dir.path(), listing.folders[0]), "*").readable);
+    // The wildcard sees the kept byte as one character.
+    EXPECT_EQ(readFolder(dir.path(), "caf?.mp3").files.size(), 1);
+    // QTemporaryDir removes through Qt's names, which cannot reach these files.
+    std::error_code ignored;
+    std::filesystem::remove_all(root.toStdString(), ignored);
+}
+
 TEST(FileDragTest, PathsTravelAsLocalFileUrls)
 {
     std::unique_ptr<QMimeData> data(
@@ -202,6 +288,25 @@ TEST(FileDragTest, PathsTravelAsLocalFileUrls)
     EXPECT_EQ(urls[0].toLocalFile(), "/music/a b.mp3");
     EXPECT_EQ(urls[1].toLocalFile(), "/music/ü#.mp3");
     EXPECT_EQ(urls[2].toLocalFile(), "/x.mp3");
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileDragTest, NamesThatAreNotUtf8TravelAsTheirBytes)
+{
+    const QString foreign = fileNameFromLocal(QByteArray("/music/caf\xe9 #1.mp3"));
+    const QStringList paths = {foreign, "/music/ü#.mp3"};
+    std::unique_ptr<QMimeData> data(fileListMimeData(paths));
+    // As a file manager sends such a name: the byte itself, percent-encoded.
+    EXPECT_TRUE(data->data("text/uri-list").contains("file:///music/caf%E9%20%231.mp3"))
+        << data->data("text/uri-list").constData();
+    QStringList back;
+    for (const QUrl &url : data->urls())
+        back << localFileOf(url);
+    EXPECT_EQ(back, paths);
+    EXPECT_EQ(localFileOf(QUrl("http://example.org/a.mp3")), QString());
 }
 
 } // namespace

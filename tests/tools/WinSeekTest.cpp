@@ -4,8 +4,11 @@
 #include "decks/DeckWindow.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/settingsstore/SettingsStore.h"
+#include "platform/shell/Twips.h"
 #include "platform/shell/WindowPlacement.h"
+#include "support/AudioFixtures.h"
 #include "support/DeckFixture.h"
 #include "support/MessageLog.h"
 #include "support/TaggedMp3.h"
@@ -18,11 +21,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <cstdio>
+#include <filesystem>
 
 using tunora::test::MessageLog;
 using tunora::test::writeTaggedMp3;
@@ -90,6 +99,9 @@ TEST_F(WinSeekTest, CaptionsShowTheFolderThenTheCountWithItsBlanks)
     mkdir("F");
     mp3("F/one.mp3");
     mp3("F/two.mp3");
+    // A second passes between two looks at the clock: every step shows.
+    qint64 now = 0;
+    seek().progressClock = [&] { return now += 1000; };
     QStringList captions;
     QObject::connect(&seek(), &QWidget::windowTitleChanged,
                      [&](const QString &title) { captions << title; });
@@ -97,6 +109,87 @@ TEST_F(WinSeekTest, CaptionsShowTheFolderThenTheCountWithItsBlanks)
     EXPECT_EQ(captions, QStringList({path("F"), "Searching...  1 Files Found ",
                                      "Searching...  2 Files Found ", "Search for MP3 files"}));
     EXPECT_EQ(seek().lblCount->text(), " 2");
+}
+
+TEST_F(WinSeekTest, CaptionAndCounterFollowAFewTimesASecondNotEveryFile)
+{
+    mkdir("F/G");
+    for (const char *file : {"F/1.mp3", "F/2.mp3", "F/3.mp3", "F/G/4.mp3", "F/G/5.mp3"})
+        mp3(file);
+    QStringList captions;
+    QObject::connect(&seek(), &QWidget::windowTitleChanged,
+                     [&](const QString &title) { captions << title; });
+    // 90 ms pass between two looks at the clock: the search shows its progress at most
+    // every 200 ms.
+    qint64 now = 0;
+    std::vector<qint64> shownAt;
+    seek().progressClock = [&] { return now += 90; };
+    QObject::connect(&seek(), &QWidget::windowTitleChanged, [&] { shownAt.push_back(now); });
+    searchFrom("F");
+    ASSERT_GE(shownAt.size(), 2u);
+    for (size_t i = 1; i + 1 < shownAt.size(); ++i)
+        EXPECT_GE(shownAt[i] - shownAt[i - 1], 200) << captions.join(" | ").toStdString();
+    EXPECT_LT(captions.size(), 5 + 2) << captions.join(" | ").toStdString();
+    EXPECT_EQ(captions.value(0), path("F"));
+    EXPECT_EQ(captions.constLast(), "Search for MP3 files");
+    // The counter ends at the whole count all the same.
+    EXPECT_EQ(seek().lblCount->text(), " 5");
+
+    // A clock that stands still: the first folder, then the end.
+    seek().cmdSearch_Click(); // Back
+    captions.clear();
+    seek().progressClock = [] { return qint64(0); };
+    searchFrom("F");
+    EXPECT_EQ(captions, QStringList({path("F"), "Search for MP3 files"}));
+    EXPECT_EQ(seek().lblCount->text(), " 5");
+}
+
+TEST_F(WinSeekTest, FolderFilesAreReadOnceItsSubfoldersAreDone)
+{
+    buildTree();
+    mkdir("S/A/A2");
+    seek().folderObserver = [&](const QString &folder) {
+        // While the walk is down in B and A1, files come and go in S and A.
+        if (folder == path("S/B")) {
+            ASSERT_TRUE(QFile::remove(path("S/s.mp3")));
+            mp3("S/late.mp3");
+        }
+        if (folder == path("S/A/A1"))
+            mp3("S/A/new.mp3");
+    };
+    searchFrom("S");
+    EXPECT_EQ(found(), QStringList({path("S/B/b.mp3"), path("S/A/A1/a1.mp3"), path("S/A/a.mp3"),
+                                    path("S/A/new.mp3"), path("S/late.mp3")}));
+}
+
+TEST_F(WinSeekTest, TagListShowsTagFieldsUpToTheirFirstNul)
+{
+    mkdir("N");
+    // As lame and id3v2 write them: each field padded with NUL bytes.
+    const QByteArray pad(30, '\0');
+    ASSERT_TRUE(writeTaggedMp3(dir.filePath("N/padded.mp3"),
+                               {QByteArray("Tune") + pad, QByteArray("Band") + pad,
+                                QByteArray("Disc") + pad, "1999", QByteArray("Note") + pad, 1}));
+    searchFrom("N");
+    ASSERT_EQ(seek().lstClipList->topLevelItemCount(), 1);
+    const QTreeWidgetItem *row = seek().lstClipList->topLevelItem(0);
+    auto *delegate = qobject_cast<QStyledItemDelegate *>(seek().lstClipList->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const std::pair<int, const char *> shown[] = {{DeckWindow::ColTitle, "Tune"},
+                                                  {DeckWindow::ColArtist, "Band"},
+                                                  {DeckWindow::ColCd, "Disc"},
+                                                  {DeckWindow::ColComment, "Note"},
+                                                  {DeckWindow::ColLocation, "padded.mp3"}};
+    for (const auto &[col, text] : shown) {
+        const QString display = delegate->displayText(row->data(col, Qt::DisplayRole), QLocale());
+        if (col == DeckWindow::ColLocation)
+            EXPECT_EQ(display, path("N/padded.mp3"));
+        else
+            EXPECT_EQ(display, QString::fromLatin1(text)) << col;
+    }
+    // The find box still finds the row by its title.
+    seek().txtSearch->setText("Tune");
+    EXPECT_TRUE(row->isSelected());
 }
 
 TEST_F(WinSeekTest, TagListIsFilledWithoutTouchingTheMusicPlaylist)
@@ -425,7 +518,7 @@ TEST_F(DeckEntryTest, ButtonAndMenuEntryShowTheWindowAtTheDeckCornerAsItWas)
     ASSERT_TRUE(seek().isHidden());
 
     frmPlayer &music = windows->player();
-    music.move(40, 60);
+    music.move(40, 20);
     EXPECT_EQ(music.cmdWinSeek->text(), "Search &MP3");
     music.cmdWinSeek->click();
     EXPECT_FALSE(seek().isHidden());
@@ -444,6 +537,126 @@ TEST_F(DeckEntryTest, ButtonAndMenuEntryShowTheWindowAtTheDeckCornerAsItWas)
     EXPECT_EQ(tunora::windowPlace(&seek()).top, tunora::windowPlace(&second).top);
     EXPECT_EQ(tunora::windowPlace(&seek()).left, tunora::windowPlace(&second).left);
     seek().hide();
+}
+
+TEST_F(DeckEntryTest, OpeningNearTheScreensEdgeKeepsTheWholeWindowOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    frmPlayer &music = windows->player();
+    music.show();
+    music.move(screen.right() - 100, screen.bottom() - 100);
+    music.cmdWinSeek_Click();
+    const tunora::WindowPlace search = tunora::windowPlace(&seek());
+    const QRect outer = tunora::twipsRect(search.left, search.top, search.width, search.height);
+    EXPECT_TRUE(screen.contains(outer))
+        << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height() << " on "
+        << screen.width() << "x" << screen.height();
+    seek().hide();
+    music.hide();
+}
+
+} // namespace
+
+namespace {
+
+void removeTree(const QTemporaryDir &dir)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(dir.path()).toStdString(), ignored);
+}
+
+// Names written by another program in another code page: the bytes are not UTF-8.
+class ForeignNamesTest : public WinSeekTest
+{
+protected:
+    // QTemporaryDir removes through Qt's names, which cannot reach these files.
+    ~ForeignNamesTest() override { removeTree(dir); }
+    // Makes the file or folder named by raw bytes below the fixture's folder and returns the
+    // program's form of its path.
+    QString rawPath(const QByteArray &rel) const
+    {
+        return tunora::fileNameFromLocal(QFile::encodeName(dir.path()) + '/' + rel);
+    }
+    void rawMp3(const QByteArray &rel, const QByteArray &title)
+    {
+        ASSERT_TRUE(writeTaggedMp3(dir.filePath("tmp.mp3"), {title, "", "", "", "", 255}));
+        ASSERT_EQ(std::rename(QFile::encodeName(dir.filePath("tmp.mp3")).constData(),
+                              (QFile::encodeName(dir.path()) + '/' + rel).constData()),
+                  0);
+    }
+    void rawMkdir(const QByteArray &rel)
+    {
+        ASSERT_EQ(::mkdir((QFile::encodeName(dir.path()) + '/' + rel).constData(), 0700), 0);
+    }
+};
+
+TEST_F(ForeignNamesTest, AreListedSearchedAndHandedToTheMusicWindow)
+{
+    mkdir("L");
+    mp3("L/plain.mp3", "Plain");
+    rawMp3("L/caf\xe9.mp3", "Cafe");
+    rawMkdir("L/Gr\xfcn");
+    rawMp3("L/Gr\xfcn/inner.mp3", "Inner");
+
+    ASSERT_TRUE(seek().dirList->setPath(path("L")));
+    ASSERT_EQ(seek().filList->count(), 2);
+    // Shown with the byte read as Windows-1252; the entry still names the file on disk.
+    EXPECT_EQ(seek().filList->item(0)->text(), QString::fromUtf8("café.mp3"));
+    EXPECT_EQ(seek().filList->filePath(0), rawPath("L/caf\xe9.mp3"));
+    ASSERT_TRUE(seek().dirList->setPath(rawPath("L/Gr\xfcn")));
+    EXPECT_EQ(seek().filList->count(), 1);
+
+    searchFrom("L");
+    EXPECT_EQ(found(), QStringList({rawPath("L/Gr\xfcn/inner.mp3"), rawPath("L/caf\xe9.mp3"),
+                                    path("L/plain.mp3")}));
+    // The tags were read, so the files were opened.
+    QStringList titles;
+    for (int i = 0; i < seek().lstClipList->topLevelItemCount(); ++i)
+        titles << seek().lstClipList->topLevelItem(i)->text(DeckWindow::ColTitle);
+    EXPECT_EQ(titles, QStringList({"Inner", "Cafe", "Plain"}));
+    EXPECT_EQ(seek().lblCount->text(), " 3");
+
+    seek().lstClipList->setCurrentItem(seek().lstClipList->topLevelItem(1));
+    seek().lstClipList_DblClick();
+    ASSERT_EQ(windows->player().rowCount(), 1);
+    EXPECT_EQ(windows->player().row(1)->text(DeckWindow::ColLocation), rawPath("L/caf\xe9.mp3"));
+    EXPECT_EQ(windows->player().row(1)->text(DeckWindow::ColTitle), "Cafe");
+}
+
+class ForeignNamesRealGraphTest : public RealGraphDeckFixture
+{
+protected:
+    ~ForeignNamesRealGraphTest() override { removeTree(dir); }
+};
+
+TEST_F(ForeignNamesRealGraphTest, FoundFilePlaysInTheMusicWindow)
+{
+    const QByteArray folder = QFile::encodeName(dir.path());
+    ASSERT_TRUE(tunora::test::writeSineWav(dir.filePath("tone.wav"), 2.0));
+    ASSERT_EQ(std::rename((folder + "/tone.wav").constData(), (folder + "/t\xf6n.wav").constData()),
+              0);
+    WinSeek &seek = windows->seek();
+    seek.txtSearchSpec->setText("*.wav");
+    ASSERT_TRUE(seek.dirList->setPath(dir.path()));
+    seek.cmdSearch_Click();
+    ASSERT_EQ(seek.lstClipList->topLevelItemCount(), 1);
+    seek.lstClipList->setCurrentItem(seek.lstClipList->topLevelItem(0));
+    seek.lstClipList_DblClick();
+
+    frmPlayer &music = windows->player();
+    ASSERT_EQ(music.rowCount(), 1);
+    QStringList errors;
+    music.writeLogObserver = [&](int16_t, const QString &error, const QString &) {
+        if (!error.isEmpty())
+            errors << error;
+    };
+    music.btnPlay_Click();
+    const Player *player = music.Players[music.ChannelPlaying & 1].get();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->FileName(), tunora::fileNameFromLocal(folder + "/t\xf6n.wav"));
+    EXPECT_GT(player->Duration(), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+    music.btnStop_Click();
 }
 
 } // namespace

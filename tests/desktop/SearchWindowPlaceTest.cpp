@@ -1,0 +1,102 @@
+#include "decks/frmPlayer.h"
+#include "decks/frmPlayer2.h"
+#include "support/DeckFixture.h"
+#include "support/DesktopSession.h"
+#include "tools/WinSeek.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+std::string text(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .toStdString();
+}
+
+// The search window as the operator opens it from both deck windows after start-up, on a
+// desktop whose window manager frames every window.
+class SearchWindowOnDesktop : public DeckFixture
+{
+protected:
+    void SetUp() override
+    {
+        TUNORA_REQUIRE_DESKTOP();
+        music = &windows->player();
+        music->show();
+        player2 = &windows->player2();
+        ASSERT_TRUE(settled({music, player2}));
+    }
+
+    // Waits until the windows are on the screen and two readings of their frames in a row,
+    // some way apart, agree; false when that does not happen within a few seconds.
+    static bool settled(const std::vector<QWidget *> &shown)
+    {
+        std::vector<QRect> last;
+        return QTest::qWaitFor(
+            [&] {
+                std::vector<QRect> now;
+                for (const QWidget *window : shown) {
+                    const QWindow *handle = window->windowHandle();
+                    if (!window->isVisible() || !handle || !handle->isExposed() ||
+                        handle->frameMargins().isNull())
+                        return false;
+                    now.push_back(window->frameGeometry());
+                }
+                const bool same = now == last;
+                last = now;
+                if (!same)
+                    QTest::qWait(100);
+                return same;
+            },
+            10000);
+    }
+
+    // Opens the search window with the deck window's "Search MP3" button and checks that its whole
+    // frame lies on the screen with its corner at the deck window's corner.
+    void openFrom(DeckWindow *deck)
+    {
+        deck->cmdWinSeek->click();
+        WinSeek &seek = windows->seek();
+        ASSERT_TRUE(seek.isVisible());
+        ASSERT_TRUE(settled({deck, &seek}));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect frame = seek.frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << text(frame);
+        EXPECT_GT(seek.geometry().top(), frame.top()) << "no title bar above the window";
+        // At the deck window's corner, or as near as the screen's edge lets it be.
+        const QRect deckFrame = deck->frameGeometry();
+        EXPECT_EQ(frame.top(), deckFrame.top()) << text(frame) << " beside " << text(deckFrame);
+        EXPECT_EQ(frame.left(), std::min(deckFrame.left(), screen.right() + 1 - frame.width()))
+            << text(frame) << " beside " << text(deckFrame);
+    }
+
+    frmPlayer *music = nullptr;
+    frmPlayer2 *player2 = nullptr;
+};
+
+TEST_F(SearchWindowOnDesktop, OpensWithItsWholeFrameAtTheDeckWindowsCorner)
+{
+    openFrom(music);
+    // The window's Close button hides it.
+    windows->seek().cmdExit->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return windows->seek().isHidden(); }));
+    openFrom(player2);
+}
+
+TEST_F(SearchWindowOnDesktop, FirstOpeningFromTheTimePriorityWindowKeepsItsFrameOnScreen)
+{
+    openFrom(player2);
+}
+
+} // namespace
