@@ -90,7 +90,10 @@ TEST_F(SearchWindowOnDesktop, OpensWithItsWholeFrameAtTheDeckWindowsCorner)
     openFrom(music);
     // The window's Close button hides it.
     windows->seek().cmdExit->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return windows->seek().isHidden(); }));
+    // The window manager takes the hidden window's frame back: wait until Qt has heard so.
+    QWindow *handle = windows->seek().windowHandle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handle->frameMargins().isNull(); }, 5000))
+        << "the frame stays after hiding";
     openFrom(player2);
 }
 
