@@ -3,6 +3,7 @@
 #include "app/Forms.h"
 #include "platform/shell/Shell.h"
 #include "platform/shell/Twips.h"
+#include "platform/shell/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 #include <cmath>
 
@@ -120,17 +122,41 @@ void frmAbout::Form_Load()
     lblVersion->setText(QStringLiteral("Version ") + number);
     Label1->setText(QStringLiteral("tunora Broadcast ") + number);
 
+    centreOnScreen();
+    // A window manager frames the box only once it is on the screen, and only then is its
+    // outer size known for sure: centred again by it then.
+    tunora::afterWindowManagerFrames({this}, this, [this] { centreOnScreen(); });
+}
+
+void frmAbout::centreOnScreen()
+{
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect available = screen->geometry();
-    // The outer size: frame and title bar included once the window has them.
-    const QRect frame = frameGeometry();
+    const QRect outer = geometry().marginsAdded(expectedFrame());
     const int top =
-        tunora::centredOffset(available.height() * kTwipsPerPixel, frame.height() * kTwipsPerPixel);
+        tunora::centredOffset(available.height() * kTwipsPerPixel, outer.height() * kTwipsPerPixel);
     const int left =
-        tunora::centredOffset(available.width() * kTwipsPerPixel, frame.width() * kTwipsPerPixel);
+        tunora::centredOffset(available.width() * kTwipsPerPixel, outer.width() * kTwipsPerPixel);
+    // A top-level window is moved by its frame's corner.
     move(available.left() + twipsToPixels(left), available.top() + twipsToPixels(top));
+}
+
+QMargins frmAbout::expectedFrame()
+{
+    // Where the platform frames windows at once, creating the window gives it its frame.
+    create();
+    if (const QWindow *handle = windowHandle(); handle && !handle->frameMargins().isNull())
+        return handle->frameMargins();
+    // Not framed yet: the program's windows that are framed show what the frame will be.
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        const QWindow *handle = window->windowHandle();
+        if (window != this && window->isVisible() && handle &&
+            !(window->windowFlags() & Qt::FramelessWindowHint) && !handle->frameMargins().isNull())
+            return handle->frameMargins();
+    }
+    return QMargins();
 }
 
 void frmAbout::cmdOk_Click()
@@ -151,12 +177,30 @@ void frmAbout::Label5_Click()
 
 bool frmAbout::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        if (watched == Label2)
-            Label2_Click();
-        else if (watched == Label5)
-            Label5_Click();
+    // A click: the left button pressed on a link and let go on the same link. Letting go
+    // anywhere else (after dragging off it, or a press that began elsewhere) opens nothing.
+    if (watched != Label2 && watched != Label5)
+        return QDialog::eventFilter(watched, event);
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() == Qt::LeftButton)
+            m_pressedLink = static_cast<QLabel *>(watched);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (mouse->button() == Qt::LeftButton) {
+            const bool onLink =
+                m_pressedLink == watched &&
+                static_cast<QLabel *>(watched)->rect().contains(mouse->position().toPoint());
+            m_pressedLink = nullptr;
+            if (onLink && watched == Label2)
+                Label2_Click();
+            else if (onLink && watched == Label5)
+                Label5_Click();
+        }
+        break;
+    default:
+        break;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 #include <QString>
 
 class QLabel;
@@ -67,4 +68,12 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Centres the window on its screen by its outer size, frame and title bar included.
+    void centreOnScreen();
+    // The frame the window has, or will have once the window manager has framed it.
+    QMargins expectedFrame();
+
+    QLabel *m_pressedLink = nullptr;
 };

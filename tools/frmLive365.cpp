@@ -4,6 +4,7 @@
 #include "platform/settingsstore/SettingsStore.h"
 #include "platform/shell/Twips.h"
 #include "tools/AnswerBrowser.h"
+#include "tools/HttpGet.h"
 #include "tools/NowPlayingRequest.h"
 
 #include <QCheckBox>
@@ -11,11 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaEnum>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPushButton>
-#include <QStringDecoder>
 
 using tunora::twipsRect;
 
@@ -24,10 +21,10 @@ namespace {
 constexpr int kInnerWidth = 4155;
 constexpr int kInnerHeight = 3735;
 constexpr int kWarningHeight = 255;
-// Far more than the service's answer page. A peer that sends more is cut off there: laying
-// out a long unbroken line in the small answer area takes time that grows with its square,
-// and the decks' timers wait meanwhile.
-constexpr qsizetype kMaxAnswerBytes = 8 * 1024;
+// The service's answer page is a line or two. A peer that sends more is cut off here, and
+// headers longer than any real server's are refused: whatever a peer sends, what is kept
+// of it stays this small.
+constexpr HttpAnswer::Limits kAnswerLimits{16 * 1024, 8 * 1024};
 
 // Colours are written as 0x00BBGGRR.
 QColor bgr(uint32_t value)
@@ -52,22 +49,12 @@ QLineEdit *textBox(QWidget *parent, const QString &text, int left, int top, int 
     return box;
 }
 
-QString decodedAnswer(const QByteArray &body, const QString &contentType, bool html)
+// A tag field is padded with NULs to its full width; the text is what comes before them,
+// as the lists show it.
+QString textToFirstNul(const QString &text)
 {
-    QByteArray charset;
-    const qsizetype at = contentType.indexOf(QStringLiteral("charset="), 0, Qt::CaseInsensitive);
-    if (at >= 0)
-        charset = contentType.mid(at + 8).section(QLatin1Char(';'), 0, 0).trimmed().toLatin1();
-    if (!charset.isEmpty()) {
-        QStringDecoder decoder(charset.constData());
-        if (decoder.isValid())
-            return decoder.decode(body);
-    }
-    if (html) {
-        if (const auto encoding = QStringConverter::encodingForHtml(body))
-            return QStringDecoder(*encoding).decode(body);
-    }
-    return QString::fromUtf8(body);
+    const qsizetype nul = text.indexOf(QChar(0));
+    return nul < 0 ? text : text.left(nul);
 }
 
 } // namespace
@@ -149,10 +136,6 @@ frmLive365::frmLive365(QWidget *parent) : QWidget(parent, Qt::Tool)
     lblUnencrypted->setVisible(plain);
     setFixedSize(twipsRect(0, 0, kInnerWidth, kInnerHeight + (plain ? kWarningHeight : 0)).size());
 
-    m_network = new QNetworkAccessManager(this);
-    // Never from https down to http; certificate errors are never ignored.
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-
     connect(chkSend, &QCheckBox::toggled, this, [this] { chkSend_Click(); });
     connect(cmdSendId3Tags, &QPushButton::clicked, this, [this] { cmdSendId3Tags_Click(); });
 }
@@ -182,84 +165,79 @@ void frmLive365::cmdSendId3Tags_Click()
         return;
     }
     tunora::NowPlayingFields fields;
-    fields.pass = txtPassword->text();
-    fields.handle = txtUserName->text();
-    fields.title = txtTitle->text();
-    fields.artist = txtArtist->text();
-    fields.album = txtAlbum->text();
-    fields.seconds = txtSeconds->text();
-    fields.fileName = txtFilename->text();
+    fields.pass = textToFirstNul(txtPassword->text());
+    fields.handle = textToFirstNul(txtUserName->text());
+    fields.title = textToFirstNul(txtTitle->text());
+    fields.artist = textToFirstNul(txtArtist->text());
+    fields.album = textToFirstNul(txtAlbum->text());
+    fields.seconds = textToFirstNul(txtSeconds->text());
+    fields.fileName = textToFirstNul(txtFilename->text());
 
-    QNetworkRequest request(tunora::nowPlayingUrl(*m_endpoint, fields));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    // The address holds the password: nothing of it goes into a cache.
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-
-    m_answer.clear();
-    m_answerCut = false;
-    QNetworkReply *reply = m_network->get(request);
-    m_pending = reply;
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (reply != m_pending)
-            return;
-        m_answer += reply->read(kMaxAnswerBytes - m_answer.size());
-        if (m_answer.size() >= kMaxAnswerBytes && !m_answerCut) {
-            m_answerCut = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { answerArrived(reply); });
+    // The address holds the password: it goes nowhere but to the service, and is never
+    // stored or shown.
+    auto *request = new HttpGet(tunora::nowPlayingUrl(*m_endpoint, fields), transferDeadline,
+                                kAnswerLimits, this);
+    m_pending = request;
+    connect(request, &HttpGet::finished, this, [this, request] { answerArrived(request); });
 }
 
 void frmLive365::dropPending()
 {
-    if (QNetworkReply *reply = m_pending) {
+    if (HttpGet *request = m_pending) {
         m_pending = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+        request->disconnect(this);
+        request->abort();
+        request->deleteLater();
     }
 }
 
-void frmLive365::answerArrived(QNetworkReply *reply)
+void frmLive365::answerArrived(HttpGet *request)
 {
-    reply->deleteLater();
-    if (reply != m_pending)
+    request->deleteLater();
+    if (request != m_pending)
         return;
     m_pending = nullptr;
-    if (!m_answerCut)
-        m_answer += reply->read(kMaxAnswerBytes - m_answer.size());
 
     // Only the host and the status are ever shown: the address carries the password.
     const QString host = m_endpoint ? m_endpoint->host() : QString();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (m_answer.isEmpty() && reply->error() != QNetworkReply::NoError) {
-        if (status > 0) {
-            showFailure(QStringLiteral("%1 answered with status %2.").arg(host).arg(status));
-        } else {
-            const char *name =
-                QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
-            showFailure(QStringLiteral("No answer from %1 (%2).")
-                            .arg(host, QString::fromLatin1(name ? name : "error")));
-        }
+    const HttpAnswer &answer = request->answer();
+    switch (request->outcome()) {
+    case HttpGet::Outcome::Pending:
+    case HttpGet::Outcome::Answered:
+        break;
+    case HttpGet::Outcome::TimedOut:
+        showFailure(QStringLiteral("No answer from %1 within %2 seconds.")
+                        .arg(host)
+                        .arg(std::chrono::duration<double>(transferDeadline).count()));
+        return;
+    case HttpGet::Outcome::NoConnection: {
+        const char *name =
+            QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(request->socketError());
+        showFailure(QStringLiteral("No answer from %1 (%2).")
+                        .arg(host, QString::fromLatin1(name ? name : "error")));
         return;
     }
-    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    const bool html = contentType.contains(QStringLiteral("html"), Qt::CaseInsensitive);
-    const QString text = decodedAnswer(m_answer, contentType, html);
-    if (html)
-        WebBrowser1->setHtml(text);
-    else
-        WebBrowser1->setPlainText(text);
-    m_answer.clear();
+    case HttpGet::Outcome::BadAnswer:
+        showFailure(answer.fault() == HttpAnswer::Fault::HeadTooLong
+                        ? QStringLiteral("%1 sent headers too long to read; the answer was "
+                                         "not taken.")
+                              .arg(host)
+                        : QStringLiteral("%1 sent no readable answer.").arg(host));
+        return;
+    case HttpGet::Outcome::TooManyRedirects:
+        showFailure(QStringLiteral("%1 sent the request on too many times.").arg(host));
+        return;
+    }
+    if (answer.body().isEmpty() && answer.status() >= 300) {
+        showFailure(QStringLiteral("%1 answered with status %2.").arg(host).arg(answer.status()));
+        return;
+    }
+    WebBrowser1->showAnswer(tunora::answerText(answer.body(), answer.header("Content-Type")));
 }
 
 void frmLive365::showFailure(const QString &text)
 {
-    WebBrowser1->setPlainText(text);
+    WebBrowser1->showAnswer(text);
 }
 
 void frmLive365::Form_Unload(int16_t &Cancel)

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <QNetworkReply>
+#include "tools/HttpGet.h"
+
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -13,7 +15,6 @@ class AnswerBrowser;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QNetworkAccessManager;
 class QPushButton;
 
 // The now-playing window: offers the song the music window has just loaded to the
@@ -50,18 +51,18 @@ public:
     const std::optional<QUrl> &endpoint() const { return m_endpoint; }
     // The request on its way, if any.
     bool isSending() const { return m_pending != nullptr; }
+    // The whole of one request, from the connection to the answer's last byte, redirects
+    // included; the answer then shows that none came. Tests shorten it.
+    std::chrono::milliseconds transferDeadline{15000};
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void dropPending();
-    void answerArrived(QNetworkReply *reply);
+    void answerArrived(HttpGet *request);
     void showFailure(const QString &text);
 
     std::optional<QUrl> m_endpoint;
-    QNetworkAccessManager *m_network = nullptr;
-    QPointer<QNetworkReply> m_pending;
-    QByteArray m_answer;
-    bool m_answerCut = false;
+    QPointer<HttpGet> m_pending;
 };

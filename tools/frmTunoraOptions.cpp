@@ -76,6 +76,10 @@ void frmTunoraOptions::drvList_Change()
 void frmTunoraOptions::cmdOk_Click()
 {
     QString text = txtLogPath->text();
+    // "/" is the root, chosen in the folder list like any folder, and stays. A lone "\", the
+    // separator as typed on Windows, names no folder here: it means no log folder.
+    if (text == u"\\")
+        txtLogPath->setText(text = QString());
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('/')))
         txtLogPath->setText(text += QLatin1Char('/'));
     if (!acceptableFolder(text))

@@ -1,9 +1,12 @@
+#include "WindowFrames.h"
 #include "app/ProgramExit.h"
 #include "platform/shell/MessageBox.h"
 #include "support/DesktopSession.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -15,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <ostream>
 
 namespace {
@@ -143,6 +148,89 @@ TEST_P(ExitQuestion, BoxIsWideEnoughForItsTitle)
     const int needed = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Tunora Broadcast")) +
                        2 * seen.titleBarHeight;
     EXPECT_GE(seen.width, needed);
+}
+
+// Whether `part` appears somewhere in `whole`, pixel for pixel within a small tolerance,
+// at the same height.
+bool containsAt(const QImage &whole, const QImage &part)
+{
+    if (part.isNull() || whole.height() != part.height() || whole.width() < part.width())
+        return false;
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 8;
+    };
+    for (int at = 0; at + part.width() <= whole.width(); ++at) {
+        bool same = true;
+        for (int y = 0; y < part.height() && same; ++y)
+            for (int x = 0; x < part.width() && same; ++x)
+                same = near(whole.pixel(at + x, y), part.pixel(x, y));
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+// The title as the window manager draws it when it has all the room it wants: the part
+// of a wide window's title bar that changes when the title is taken away.
+QImage wholeTitleAsDrawn(const QString &title)
+{
+    QDialog wide;
+    wide.setWindowTitle(title);
+    wide.setFixedSize(800, 60);
+    wide.show();
+    wide.activateWindow();
+    if (tunora::test::settledFrame(wide).isEmpty() ||
+        !QTest::qWaitFor([&] { return wide.isActiveWindow(); }))
+        return QImage();
+    const QImage withTitle = tunora::test::titleBar(wide);
+    wide.setWindowTitle(QStringLiteral(" "));
+    QImage without;
+    if (!QTest::qWaitFor([&] {
+            without = tunora::test::titleBar(wide);
+            return without.size() == withTitle.size() && without != withTitle;
+        }))
+        return QImage();
+    int first = withTitle.width();
+    int last = -1;
+    for (int x = 0; x < withTitle.width(); ++x)
+        for (int y = 0; y < withTitle.height(); ++y)
+            if (withTitle.pixel(x, y) != without.pixel(x, y)) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return last < first ? QImage() : withTitle.copy(first, 0, last - first + 1, withTitle.height());
+}
+
+// The title bar the window manager drew for the exit question, once the box has settled in
+// its frame, and its title as drawn on a wide window: the first holds the second whole,
+// not cut short with an ellipsis.
+TEST_P(ExitQuestion, WindowManagerDrawsTheWholeTitle)
+{
+    const QImage title = wholeTitleAsDrawn(QStringLiteral("Tunora Broadcast"));
+    ASSERT_FALSE(title.isNull()) << "the wide window's title could not be read";
+    main.activateWindow();
+
+    QImage bar;
+    QRect frame;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        watch.stop();
+        frame = tunora::test::settledFrame(*box);
+        if (!frame.isEmpty() && QTest::qWaitFor([&] { return box->isActiveWindow(); }))
+            bar = tunora::test::titleBar(*box);
+        box->reject();
+    });
+    watch.start();
+    EXPECT_FALSE(ProgramExit::ask(&main));
+    ASSERT_FALSE(frame.isEmpty()) << "the box's frame did not settle";
+    ASSERT_FALSE(bar.isNull());
+    EXPECT_TRUE(containsAt(bar, title))
+        << "title " << title.width() << " px wide, box frame " << frame.width() << " px wide";
 }
 
 INSTANTIATE_TEST_SUITE_P(ButtonOrders, ExitQuestion,

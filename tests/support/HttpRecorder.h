@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -42,7 +43,13 @@ struct HttpResponse
     QByteArray status = "200 OK";
     QByteArray contentType = "text/html; charset=utf-8";
     QByteArray body = "<html><body><p>OK</p></body></html>";
-    bool hold = false; // answer nothing until release()
+    QByteArray headers; // more header lines, each ended by "\r\n"
+    bool hold = false;  // answer nothing until release()
+    // The whole answer a byte at a time, one every dripMs, as a stalled peer sends it.
+    int dripMs = 0;
+    // The status line, then one header line that never ends: the server keeps sending it
+    // as fast as the client takes it, until the client hangs up.
+    bool endlessHeader = false;
 };
 
 // A plain HTTP server on 127.0.0.1 that records every request it gets and answers each
@@ -139,14 +146,50 @@ private:
 
     static void answer(QTcpSocket *socket, const Response &response)
     {
+        socket->setProperty("answered", true);
+        if (response.endlessHeader) {
+            sendEndlessHeader(socket);
+            return;
+        }
         QByteArray head = "HTTP/1.1 " + response.status + "\r\n";
         if (!response.contentType.isEmpty())
             head += "Content-Type: " + response.contentType + "\r\n";
+        head += response.headers;
         head += "Content-Length: " + QByteArray::number(response.body.size()) +
                 "\r\nConnection: close\r\n\r\n";
-        socket->setProperty("answered", true);
+        if (response.dripMs > 0) {
+            drip(socket, head + response.body, response.dripMs);
+            return;
+        }
         socket->write(head + response.body);
         socket->disconnectFromHost();
+    }
+
+    static void drip(QTcpSocket *socket, const QByteArray &bytes, int intervalMs)
+    {
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent] {
+            if (*sent == bytes.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(bytes.mid((*sent)++, 1));
+        });
+        timer->start(intervalMs);
+    }
+
+    static void sendEndlessHeader(QTcpSocket *socket)
+    {
+        static const QByteArray filler(64 * 1024, 'a');
+        socket->write("HTTP/1.1 200 OK\r\nX-Filler: ");
+        // Topped up whenever the client has taken what was sent.
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+            if (socket->bytesToWrite() < filler.size())
+                socket->write(filler);
+        });
+        socket->write(filler);
     }
 
     QTcpServer m_server;

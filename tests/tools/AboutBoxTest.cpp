@@ -2,6 +2,7 @@
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "platform/shell/Shell.h"
+#include "platform/shell/Twips.h"
 #include "support/DeckFixture.h"
 #include "timing/frmTiming.h"
 #include "tools/frmAbout.h"
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -60,13 +62,20 @@ protected:
     void TearDown() override { tunora::setUrlOpener({}); }
 };
 
-TEST_F(AboutBoxTest, LoadCentresTheWindowOnTheScreen)
+TEST_F(AboutBoxTest, ShownBoxIsCentredByItsOuterSize)
 {
+    tunora::showAboutBox();
     frmAbout &box = windows->about();
+    ASSERT_TRUE(box.isVisible());
+    // What the platform gave the shown window, frame included.
+    const QRect outer = box.windowHandle()->frameGeometry();
+    ASSERT_GT(outer.height(), box.height()) << "no frame to centre by";
     const QRect screen = box.screen()->geometry();
-    const QRect frame = box.frameGeometry();
-    EXPECT_NEAR(frame.top(), screen.top() + (screen.height() - frame.height()) / 2, 1);
-    EXPECT_NEAR(frame.left(), screen.left() + (screen.width() - frame.width()) / 2, 1);
+    const int top = tunora::centredOffset(screen.height() * 15.0, outer.height() * 15.0);
+    const int left = tunora::centredOffset(screen.width() * 15.0, outer.width() * 15.0);
+    EXPECT_EQ(outer.top(), screen.top() + tunora::twipsToPixels(top));
+    EXPECT_EQ(outer.left(), screen.left() + tunora::twipsToPixels(left));
+    box.close();
 }
 
 TEST_F(AboutBoxTest, LinksGoToTheDesktopHandlers)
@@ -86,6 +95,40 @@ TEST_F(AboutBoxTest, LinksGoToTheDesktopHandlers)
     EXPECT_EQ(box.Label2->text(), tunora::contactMail());
     EXPECT_EQ(box.windowTitle(), "TUNORA " + tunora::contactMail());
     box.hide();
+}
+
+// Only a click that ends on the link opens it: pressed and let go on the same link.
+TEST_F(AboutBoxTest, LinkOpensOnlyOnAClickThatEndsOnIt)
+{
+    QStringList opened;
+    tunora::setUrlOpener([&](const QString &url) {
+        opened << url;
+        return true;
+    });
+    frmAbout &box = windows->about();
+    box.show();
+    QLabel *mail = box.Label2;
+    const QPoint inside = mail->rect().center();
+    const QPoint offRight(mail->width() + 20, inside.y());
+
+    // Dragged off the link before letting go.
+    QTest::mousePress(mail, Qt::LeftButton, {}, inside);
+    QTest::mouseMove(mail, offRight);
+    QTest::mouseRelease(mail, Qt::LeftButton, {}, offRight);
+    // Let go on it, pressed elsewhere.
+    QTest::mousePress(box.Label5, Qt::LeftButton, {}, box.Label5->rect().center());
+    QTest::mouseRelease(mail, Qt::LeftButton, {}, inside);
+    // Another button.
+    QTest::mouseClick(mail, Qt::RightButton, {}, inside);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
+
+    // Dragged off and back on: still a click on the link.
+    QTest::mousePress(mail, Qt::LeftButton, {}, inside);
+    QTest::mouseMove(mail, offRight);
+    QTest::mouseMove(mail, inside + QPoint(1, 0));
+    QTest::mouseRelease(mail, Qt::LeftButton, {}, inside + QPoint(1, 0));
+    EXPECT_EQ(opened, QStringList({"mailto:" + tunora::contactMail()}));
+    box.close();
 }
 
 TEST_F(AboutBoxTest, EveryMainWindowShowsTheOneBoxAndOkClosesItForGood)

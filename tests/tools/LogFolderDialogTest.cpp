@@ -84,6 +84,7 @@ TEST_P(LogFolderTextTest, OkApplies)
 INSTANTIATE_TEST_SUITE_P(Cases, LogFolderTextTest,
                          ::testing::Values(TextCase{"RootStaysRoot", "/", "/"},
                                            TextCase{"EmptyStaysEmpty", "", ""},
+                                           TextCase{"LoneBackslashEmpties", "\\", ""},
                                            TextCase{"SeparatorAdded", "<tmp>", "<tmp>/"},
                                            TextCase{"SeparatorKept", "<tmp>/", "<tmp>/"}));
 

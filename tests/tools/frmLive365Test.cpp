@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +17,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using tunora::test::decodedQuery;
 using tunora::test::HttpRecorder;
@@ -127,6 +140,139 @@ TEST(NowPlayingRequestTest, EndpointSettingChoosesSchemeHostAndPortOnly)
         EXPECT_EQ(endpoint ? endpoint->toString() : QString(), c.expected)
             << c.setting.toStdString();
     }
+}
+
+// The longest time the event loop went without running a timer of 2 ms, from its start,
+// counted in processor time of the thread: how long work done on the event loop held up
+// the decks' timers. Time the thread was not running at all (other programs' load, the
+// machine reclaiming memory) is not the program's doing and would make the figure a measure
+// of the machine; a read of a local file that blocks is caught by watching the file.
+class StallProbe
+{
+public:
+    StallProbe() : m_schedstat(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC))
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_running = runningNs();
+        m_timer.start();
+    }
+    ~StallProbe()
+    {
+        if (m_schedstat >= 0)
+            ::close(m_schedstat);
+    }
+    bool works() const { return m_schedstat >= 0 && runningNs() > 0; }
+    qint64 longestMs() const { return std::max(m_longest, runningNs() - m_running) / 1000000; }
+
+private:
+    // Nanoseconds this thread has run on a processor.
+    qint64 runningNs() const
+    {
+        char text[128] = {};
+        if (m_schedstat < 0 || ::pread(m_schedstat, text, sizeof text - 1, 0) <= 0)
+            return 0;
+        long long running = 0;
+        return std::sscanf(text, "%lld", &running) == 1 ? running : 0;
+    }
+    void tick()
+    {
+        const qint64 now = runningNs();
+        m_longest = std::max(m_longest, now - m_running);
+        m_running = now;
+    }
+
+    int m_schedstat;
+    QTimer m_timer;
+    qint64 m_running = 0;
+    qint64 m_longest = 0;
+};
+
+// A FIFO that tells whether anyone opened it for reading: a thread keeps trying to open
+// its writing end without blocking, which works only while a reader has it open, and then
+// gives the reader a byte and the end of the file, so that a reader never hangs for good.
+class FifoWatch
+{
+public:
+    explicit FifoWatch(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        m_made = ::mkfifo(m_path.constData(), 0600) == 0;
+        if (m_made)
+            m_thread = std::thread([this] { watch(); });
+    }
+    ~FifoWatch()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool made() const { return m_made; }
+    bool opened() const { return m_opened; }
+
+private:
+    void watch()
+    {
+        while (!m_stop) {
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                m_opened = true;
+                [[maybe_unused]] const auto written = ::write(fd, "x", 1);
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    QByteArray m_path;
+    bool m_made = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_opened{false};
+    std::thread m_thread;
+};
+
+// Counts every opening of a file while it lives.
+class OpenWatch
+{
+public:
+    explicit OpenWatch(const QString &path)
+    {
+        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd >= 0)
+            m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool watching() const { return m_watch >= 0; }
+    int openings() const
+    {
+        alignas(inotify_event) char buffer[4096];
+        int count = 0;
+        ssize_t size;
+        while ((size = ::read(m_fd, buffer, sizeof buffer)) > 0)
+            for (char *at = buffer; at < buffer + size;
+                 at += sizeof(inotify_event) + reinterpret_cast<inotify_event *>(at)->len)
+                ++count;
+        return count;
+    }
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+};
+
+QByteArray nestedTables(int levels)
+{
+    QByteArray page;
+    for (int i = 0; i < levels; ++i)
+        page += "<table><tr><td>";
+    page += "Song accepted";
+    for (int i = 0; i < levels; ++i)
+        page += "</td></tr></table>";
+    return page;
 }
 
 // The window with its service address pointing at a recorder on this machine.
@@ -431,9 +577,7 @@ TEST_F(frmLive365Test, AnswerPageFetchesNothingItNames)
     QTest::qWait(50);
     EXPECT_TRUE(w.WebBrowser1->toPlainText().contains(QStringLiteral("Song added")));
     EXPECT_FALSE(w.WebBrowser1->toPlainText().contains(QStringLiteral("ran")));
-    EXPECT_TRUE(w.WebBrowser1->document()->resource(QTextDocument::ImageResource, local).isNull());
     EXPECT_EQ(server->requests.size(), 1u);
-    EXPECT_TRUE(w.WebBrowser1->source().isEmpty());
 }
 
 TEST_F(frmLive365Test, AnOversizedAnswerIsCutOff)
@@ -452,6 +596,188 @@ TEST_F(frmLive365Test, AnOversizedAnswerIsCutOff)
     const qsizetype shown = w.WebBrowser1->toPlainText().size();
     EXPECT_GT(shown, 0);
     EXPECT_LE(shown, 8 * 1024);
+}
+
+// A browser follows the service where it sends the request on; a chain that never ends is
+// given up.
+TEST_F(frmLive365Test, RedirectsAreFollowedAFewTimes)
+{
+    server->respond = [](const HttpRecorder::Request &request) {
+        HttpRecorder::Response response;
+        response.contentType = "text/plain";
+        if (request.target.startsWith("/cgi-bin/")) {
+            response.status = "302 Found";
+            response.headers = "Location: /moved?from=add_song\r\n";
+            response.body.clear();
+        } else if (request.target.startsWith("/loop")) {
+            response.status = "307 Temporary Redirect";
+            response.headers = "Location: " + request.target + "x\r\n";
+            response.body.clear();
+        } else {
+            response.body = "Song accepted at " + request.target;
+        }
+        return response;
+    };
+    frmLive365 &w = window();
+    switchOn();
+    sendSong(QStringLiteral("x"));
+    ASSERT_TRUE(server->waitForRequests(2));
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(w.WebBrowser1->toPlainText(),
+              QStringLiteral("Song accepted at /moved?from=add_song"));
+
+    server->respond = [inner = server->respond](const HttpRecorder::Request &request) {
+        HttpRecorder::Response response = inner(request);
+        if (request.target.startsWith("/cgi-bin/"))
+            response.headers = "Location: /loop\r\n";
+        return response;
+    };
+    const size_t before = server->requests.size();
+    sendSong(QStringLiteral("y"));
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(w.WebBrowser1->toPlainText(),
+              QStringLiteral("127.0.0.1 sent the request on too many times."));
+    EXPECT_EQ(server->requests.size() - before, 6u);
+}
+
+TEST_F(frmLive365Test, TagPaddingIsNotSent)
+{
+    frmLive365 &w = window();
+    switchOn();
+    const QString pad(20, QChar(0));
+    w.txtTitle->setText(QStringLiteral("Ten Songs") + pad);
+    w.txtArtist->setText(QStringLiteral("Metro Trio") + pad);
+    w.txtAlbum->setText(pad + QStringLiteral("after padding"));
+    w.txtSeconds->setText(QStringLiteral("270"));
+    w.txtFilename->setText(QStringLiteral("song.mp3"));
+    w.cmdSendId3Tags_Click();
+    ASSERT_TRUE(server->waitForRequests(1));
+    const QByteArray target = server->requests.front().target;
+    EXPECT_FALSE(target.contains("%00")) << target.constData();
+    const auto pairs = decodedQuery(target);
+    EXPECT_EQ(valueOf(pairs, QStringLiteral("title")), QStringLiteral("Ten Songs"));
+    EXPECT_EQ(valueOf(pairs, QStringLiteral("artist")), QStringLiteral("Metro Trio"));
+    EXPECT_EQ(valueOf(pairs, QStringLiteral("album")), QString());
+}
+
+// The answers of a hostile or broken server. Each ends within the request's deadline with
+// something shown, and none holds up the event loop: the decks' timers run on it.
+struct HostileCase
+{
+    const char *name;
+    HttpRecorder::Response response;
+    QString shownStart;
+};
+
+void PrintTo(const HostileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+HttpRecorder::Response html(const QByteArray &body)
+{
+    HttpRecorder::Response response;
+    response.body = body;
+    return response;
+}
+
+HostileCase neverAnswers()
+{
+    HttpRecorder::Response response;
+    response.hold = true;
+    return {"NeverAnswers", response,
+            QStringLiteral("No answer from 127.0.0.1 within 1.5 seconds.")};
+}
+
+HostileCase drips()
+{
+    HttpRecorder::Response response;
+    response.dripMs = 100;
+    return {"DripsAByteAtATime", response,
+            QStringLiteral("No answer from 127.0.0.1 within 1.5 seconds.")};
+}
+
+HostileCase endlessHeader()
+{
+    HttpRecorder::Response response;
+    response.endlessHeader = true;
+    return {"EndlessHeader", response, QStringLiteral("127.0.0.1 sent headers too long to read")};
+}
+
+class HostileAnswerTest : public frmLive365Test, public ::testing::WithParamInterface<HostileCase>
+{
+};
+
+TEST_P(HostileAnswerTest, EndsInTimeWithoutHoldingUpTheEventLoop)
+{
+    const HostileCase &c = GetParam();
+    server->respond = [&](const HttpRecorder::Request &) { return c.response; };
+    frmLive365 &w = window();
+    w.transferDeadline = std::chrono::milliseconds(1500);
+    switchOn();
+    w.WebBrowser1->showAnswer(QStringLiteral("Song accepted (the song before)"));
+    // The window's first painting is not the answer's doing.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(50);
+
+    StallProbe probe;
+    ASSERT_TRUE(probe.works()) << "the kernel keeps no processor time per thread";
+    QElapsedTimer clock;
+    clock.start();
+    sendSong(QStringLiteral("x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isSending(); }, 6000));
+    const qint64 took = clock.elapsed();
+    // A few more turns of the loop, so that the answer is painted too.
+    QTest::qWait(100);
+
+    EXPECT_TRUE(w.WebBrowser1->toPlainText().startsWith(c.shownStart))
+        << w.WebBrowser1->toPlainText().toStdString();
+    EXPECT_LT(took, 1500 + 1000);
+    EXPECT_LT(probe.longestMs(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileAnswerTest,
+                         ::testing::Values(HostileCase{"NestedTables18", html(nestedTables(18)),
+                                                       QStringLiteral("Song accepted")},
+                                           HostileCase{"NestedTables100", html(nestedTables(100)),
+                                                       QStringLiteral("Song accepted")},
+                                           neverAnswers(), drips(), endlessHeader()),
+                         [](const ::testing::TestParamInfo<HostileCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(frmLive365Test, PicturesTheAnswerNamesAreNeverRead)
+{
+    const QString picture = dir.filePath(QStringLiteral("local.png"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    FifoWatch fifo(dir.filePath(QStringLiteral("fifo")));
+    ASSERT_TRUE(fifo.made());
+    OpenWatch pictureOpened(picture);
+    ASSERT_TRUE(pictureOpened.watching());
+
+    server->respond = [&](const HttpRecorder::Request &) {
+        return html("<p>Song accepted</p><img src=\"" + QFile::encodeName(picture) +
+                    "\"><img src=\"" + QFile::encodeName(dir.filePath(QStringLiteral("fifo"))) +
+                    "\">");
+    };
+    frmLive365 &w = window();
+    switchOn();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(50);
+    StallProbe probe;
+    ASSERT_TRUE(probe.works()) << "the kernel keeps no processor time per thread";
+    sendSong(QStringLiteral("x"));
+    ASSERT_TRUE(server->waitForRequests(1));
+    ASSERT_TRUE(waitUntilIdle());
+    w.WebBrowser1->repaint();
+    QTest::qWait(100);
+
+    EXPECT_EQ(w.WebBrowser1->toPlainText(), QStringLiteral("Song accepted"));
+    EXPECT_EQ(pictureOpened.openings(), 0);
+    EXPECT_FALSE(fifo.opened());
+    EXPECT_LT(probe.longestMs(), 100);
 }
 
 } // namespace

@@ -1,0 +1,187 @@
+#include "tools/AnswerBrowser.h"
+#include "tools/HttpAnswer.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+struct ParseCase
+{
+    const char *name;
+    QByteArray bytes;
+    bool peerCloses; // the connection ends after the bytes
+    HttpAnswer::State state;
+    int status;
+    QByteArray body;
+    bool cut = false;
+    HttpAnswer::Fault fault = HttpAnswer::Fault::None;
+};
+
+void PrintTo(const ParseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+constexpr HttpAnswer::Limits kSmall{64, 8};
+
+HttpAnswer parsed(const ParseCase &c, qsizetype piece)
+{
+    HttpAnswer answer(kSmall);
+    for (qsizetype at = 0; at < c.bytes.size(); at += piece)
+        answer.feed(QByteArrayView(c.bytes).sliced(at, std::min(piece, c.bytes.size() - at)));
+    if (c.peerCloses)
+        answer.finish();
+    return answer;
+}
+
+class HttpAnswerTest : public ::testing::TestWithParam<ParseCase>
+{
+};
+
+// Whole, a byte at a time and in pieces of three: the reading never depends on where the
+// network split the bytes.
+TEST_P(HttpAnswerTest, ReadsTheSameHoweverTheBytesArrive)
+{
+    const ParseCase &c = GetParam();
+    for (const qsizetype piece : {c.bytes.size() + 1, qsizetype(1), qsizetype(3)}) {
+        const HttpAnswer answer = parsed(c, std::max<qsizetype>(piece, 1));
+        EXPECT_EQ(answer.state(), c.state) << "pieces of " << piece;
+        EXPECT_EQ(answer.fault(), c.fault) << "pieces of " << piece;
+        if (c.state == HttpAnswer::State::Done) {
+            EXPECT_EQ(answer.status(), c.status) << "pieces of " << piece;
+            EXPECT_EQ(answer.body(), c.body) << "pieces of " << piece;
+            EXPECT_EQ(answer.bodyCut(), c.cut) << "pieces of " << piece;
+        }
+    }
+}
+
+using S = HttpAnswer::State;
+using F = HttpAnswer::Fault;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpAnswerTest,
+    ::testing::Values(
+        ParseCase{"Length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nOKignored", false, S::Done,
+                  200, "OK"},
+        ParseCase{"LengthCaseAndBlanks", "HTTP/1.0 200 OK\r\ncontent-LENGTH:  3 \r\n\r\nabc", false,
+                  S::Done, 200, "abc"},
+        ParseCase{"BareLineEnds", "HTTP/1.1 404 Not Found\nContent-Length: 1\n\nx", false, S::Done,
+                  404, "x"},
+        ParseCase{"StatusWithoutReason", "HTTP/1.1 200\r\n\r\nto close", true, S::Done, 200,
+                  "to close"},
+        ParseCase{"ToCloseWaitsForTheEnd", "HTTP/1.1 200 OK\r\n\r\nmore", false, S::Body, 0, ""},
+        ParseCase{"Chunked",
+                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                  "3;ext=1\r\nabc\r\n2\r\nde\r\n0\r\nTrailer: x\r\n\r\n",
+                  false, S::Done, 200, "abcde"},
+        ParseCase{"InterimAnswerFirst",
+                  "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 1\r\n\r\ny",
+                  false, S::Done, 201, "y"},
+        ParseCase{"NoContent", "HTTP/1.1 204 No Content\r\n\r\n", false, S::Done, 204, ""},
+        ParseCase{"BodyCutAtItsLimit", "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n0123456789",
+                  false, S::Done, 200, "01234567", true},
+        ParseCase{"EndlessBodyCut", "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(100, 'z'), false,
+                  S::Done, 200, "zzzzzzzz", true},
+        ParseCase{"ChunkedCut",
+                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\nabcdef\r\n6\r\n"
+                  "ghijkl\r\n",
+                  false, S::Done, 200, "abcdefgh", true},
+        ParseCase{"HeadTooLong", "HTTP/1.1 200 OK\r\nX: " + QByteArray(200, 'a'), false, S::Failed,
+                  0, "", false, F::HeadTooLong},
+        ParseCase{"HeadEndBeyondTheLimit",
+                  "HTTP/1.1 200 OK\r\nX: " + QByteArray(41, 'a') + "\r\n\r\n", false, S::Failed, 0,
+                  "", false, F::HeadTooLong},
+        ParseCase{"NotHttp", "SSH-2.0-OpenSSH\r\n\r\n", false, S::Failed, 0, "", false, F::NotHttp},
+        ParseCase{"StatusNotANumber", "HTTP/1.1 2x0 OK\r\n\r\n", false, S::Failed, 0, "", false,
+                  F::NotHttp},
+        ParseCase{"LengthNotANumber", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", false,
+                  S::Failed, 0, "", false, F::BadLength},
+        ParseCase{"LengthTooLarge",
+                  "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n", false,
+                  S::Failed, 0, "", false, F::BadLength},
+        ParseCase{"ChunkSizeNotHex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+                  false, S::Failed, 0, "", false, F::BadLength},
+        ParseCase{"LengthEndedEarly", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nab", true,
+                  S::Failed, 0, "", false, F::EndedEarly},
+        ParseCase{"NothingButAHalfHead", "HTTP/1.1 200 OK\r\n", true, S::Failed, 0, "", false,
+                  F::EndedEarly}),
+    [](const ::testing::TestParamInfo<ParseCase> &info) { return std::string(info.param.name); });
+
+struct TextCase
+{
+    const char *name;
+    QByteArray body;
+    QByteArray contentType;
+    QString text;
+};
+
+void PrintTo(const TextCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AnswerTextTest : public ::testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(AnswerTextTest, ShowsWhatThePageSays)
+{
+    const TextCase &c = GetParam();
+    EXPECT_EQ(tunora::answerText(c.body, c.contentType), c.text);
+}
+
+QByteArray nestedTables(int levels)
+{
+    QByteArray page;
+    for (int i = 0; i < levels; ++i)
+        page += "<table><tr><td>";
+    page += "deep";
+    for (int i = 0; i < levels; ++i)
+        page += "</td></tr></table>";
+    return page;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerTextTest,
+    ::testing::Values(
+        TextCase{"Paragraphs",
+                 "<html><head><title>T</title><style>p{}</style></head><body><p>Song "
+                 "<b>accepted</b></p><p>Next&nbsp;one</p></body></html>",
+                 "text/html", "Song accepted\nNext one"},
+        TextCase{"ScriptsAndCommentsShowNothing",
+                 "<script>document.write('<p>ran</p>')</script><!-- <p>hidden</p> -->OK",
+                 "text/html", "OK"},
+        TextCase{"References", "a &amp; b &lt;c&gt; &#233;&#x263A; &bogus; &#0; & done",
+                 "text/html",
+                 QString::fromUtf8("a & b <c> \xc3\xa9\xe2\x98\xba &bogus; "
+                                   "\xef\xbf\xbd & done")},
+        TextCase{"PicturesAndLinksShowNothingButTheirText",
+                 "<img src=\"/etc/passwd\"><a href='file:///dev/zero'>Song added</a>", "text/html",
+                 "Song added"},
+        TextCase{"QuotedGreaterThanInsideATag", "<a title=\"x > y\">linked</a>", "text/html",
+                 "linked"},
+        TextCase{"UnclosedTagEndsTheText", "before<a href=\"never", "text/html", "before"},
+        TextCase{"UnclosedHeadEndsAtTheBody", "<head><title>x<body>shown", "text/html", "shown"},
+        TextCase{"LessThanThatOpensNoTag", "1 < 2 <3", "text/html", "1 < 2 <3"},
+        TextCase{"NestedTables", nestedTables(100), "text/html", "deep"},
+        TextCase{"CellsSideBySideRowsOnLines",
+                 "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "text/html",
+                 "a b\nc"},
+        TextCase{"PlainTextKeepsItsLinesAndDropsControls",
+                 QByteArray("Song\r\naccepted\x01\0!\t ok\n\n", 23), "text/plain",
+                 "Song\naccepted! ok"},
+        TextCase{"CharsetOfTheType", "caf\xe9", "text/plain; charset=ISO-8859-1",
+                 QString::fromUtf8("caf\xc3\xa9")},
+        TextCase{"CharsetOfThePage", "<meta charset=\"iso-8859-1\"><p>caf\xe9</p>", "text/html",
+                 QString::fromUtf8("caf\xc3\xa9")},
+        TextCase{"UnknownCharsetIsUtf8", "caf\xc3\xa9", "text/plain; charset=klingon",
+                 QString::fromUtf8("caf\xc3\xa9")},
+        TextCase{"UntypedPageThatLooksLikeHtml", "<!DOCTYPE html><p>x</p>", "", "x"}),
+    [](const ::testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
+
+} // namespace
