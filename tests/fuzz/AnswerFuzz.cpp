@@ -62,7 +62,8 @@ QApplication &application()
     static QApplication *app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // Fallback fonts are looked up for every script the inputs hold; that is no news.
-        qputenv("QT_LOGGING_RULES", "qt.text.font.db=false;qt.qpa.fonts=false");
+        qputenv("QT_LOGGING_RULES",
+                "qt.text.font.match=false;qt.text.font.db=false;qt.qpa.fonts=false");
         return new QApplication(argc, argv);
     }();
     return *app;
