@@ -32,6 +32,18 @@ inline QList<std::pair<QString, QString>> decodedQuery(const QByteArray &target)
     return pairs;
 }
 
+// A page of tables nested `levels` deep around `inner`, as a hostile server sends it.
+inline QByteArray nestedTables(int levels, const QByteArray &inner)
+{
+    QByteArray page;
+    for (int i = 0; i < levels; ++i)
+        page += "<table><tr><td>";
+    page += inner;
+    for (int i = 0; i < levels; ++i)
+        page += "</td></tr></table>";
+    return page;
+}
+
 struct HttpRequest
 {
     QByteArray method;

@@ -1,3 +1,4 @@
+#include "support/HttpRecorder.h"
 #include "tools/AnswerBrowser.h"
 #include "tools/HttpAnswer.h"
 
@@ -135,17 +136,6 @@ TEST_P(AnswerTextTest, ShowsWhatThePageSays)
     EXPECT_EQ(tunora::answerText(c.body, c.contentType), c.text);
 }
 
-QByteArray nestedTables(int levels)
-{
-    QByteArray page;
-    for (int i = 0; i < levels; ++i)
-        page += "<table><tr><td>";
-    page += "deep";
-    for (int i = 0; i < levels; ++i)
-        page += "</td></tr></table>";
-    return page;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnswerTextTest,
     ::testing::Values(
@@ -168,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"UnclosedTagEndsTheText", "before<a href=\"never", "text/html", "before"},
         TextCase{"UnclosedHeadEndsAtTheBody", "<head><title>x<body>shown", "text/html", "shown"},
         TextCase{"LessThanThatOpensNoTag", "1 < 2 <3", "text/html", "1 < 2 <3"},
-        TextCase{"NestedTables", nestedTables(100), "text/html", "deep"},
+        TextCase{"NestedTables", tunora::test::nestedTables(100, "deep"), "text/html", "deep"},
         TextCase{"CellsSideBySideRowsOnLines",
                  "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "text/html",
                  "a b\nc"},

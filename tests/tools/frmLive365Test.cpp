@@ -33,6 +33,7 @@
 
 using tunora::test::decodedQuery;
 using tunora::test::HttpRecorder;
+using tunora::test::nestedTables;
 
 namespace {
 
@@ -263,17 +264,6 @@ private:
     int m_fd = -1;
     int m_watch = -1;
 };
-
-QByteArray nestedTables(int levels)
-{
-    QByteArray page;
-    for (int i = 0; i < levels; ++i)
-        page += "<table><tr><td>";
-    page += "Song accepted";
-    for (int i = 0; i < levels; ++i)
-        page += "</td></tr></table>";
-    return page;
-}
 
 // The window with its service address pointing at a recorder on this machine.
 class frmLive365Test : public ::testing::Test
@@ -736,15 +726,14 @@ TEST_P(HostileAnswerTest, EndsInTimeWithoutHoldingUpTheEventLoop)
     EXPECT_LT(probe.longestMs(), 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostileAnswerTest,
-                         ::testing::Values(HostileCase{"NestedTables18", html(nestedTables(18)),
-                                                       QStringLiteral("Song accepted")},
-                                           HostileCase{"NestedTables100", html(nestedTables(100)),
-                                                       QStringLiteral("Song accepted")},
-                                           neverAnswers(), drips(), endlessHeader()),
-                         [](const ::testing::TestParamInfo<HostileCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileAnswerTest,
+    ::testing::Values(HostileCase{"NestedTables18", html(nestedTables(18, "Song accepted")),
+                                  QStringLiteral("Song accepted")},
+                      HostileCase{"NestedTables100", html(nestedTables(100, "Song accepted")),
+                                  QStringLiteral("Song accepted")},
+                      neverAnswers(), drips(), endlessHeader()),
+    [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
 
 TEST_F(frmLive365Test, PicturesTheAnswerNamesAreNeverRead)
 {
