@@ -6,6 +6,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,17 +66,64 @@ private:
     int m_fd;
 };
 
-// A path the file search of the original platform would find: a regular file (after links)
-// whose name does not mark it hidden.
-bool looksLikeFile(const QByteArray &path)
+// What a path names for the control, links followed: nothing the control counts as a file
+// (no such path, something that is not a regular file, or a name that marks the file
+// hidden), a regular file, or a link that leads to something other than a regular file.
+enum class Found
+{
+    Missing,
+    File,
+    LinkToOther
+};
+
+Found find(const QByteArray &path)
 {
     if (path.isEmpty())
-        return false;
+        return Found::Missing;
     struct stat info = {};
-    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
+    if (::stat(path.constData(), &info) != 0)
+        return Found::Missing;
     const qsizetype slash = path.lastIndexOf('/');
-    return path.at(slash + 1) != '.';
+    if (path.at(slash + 1) == '.')
+        return Found::Missing;
+    if (S_ISREG(info.st_mode))
+        return Found::File;
+    struct stat own = {};
+    if (::lstat(path.constData(), &own) == 0 && S_ISLNK(own.st_mode))
+        return Found::LinkToOther;
+    return Found::Missing;
+}
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISCHR(mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    return QStringLiteral("no regular file");
+}
+
+// A tag is written into a regular file only: anything else that the path names, itself or
+// through links, is refused by name.
+Outcome notAFile(const QByteArray &path, mode_t mode)
+{
+    const QString name = QFile::decodeName(path);
+    struct stat own = {};
+    QString where;
+    if (::lstat(path.constData(), &own) == 0 && S_ISLNK(own.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.constData(), resolved))
+            where = QStringLiteral(" leads to %1, which").arg(QFile::decodeName(resolved));
+    }
+    return Outcome{OpenError, QStringLiteral("Cannot open the file: %1%2 is %3, not a regular "
+                                             "file; nothing was written")
+                                  .arg(name, where, kindOf(mode))};
 }
 
 enum class Opened
@@ -85,13 +134,29 @@ enum class Opened
 };
 
 // Opens an existing regular file without ever creating one. O_NONBLOCK keeps a FIFO that
-// takes the file's place after the check from blocking the open.
+// takes the file's place after the check from blocking the open. For writing, a link that
+// leads to something other than a regular file is refused by name rather than taken for a
+// missing file, and so is a file that no one may write, whoever runs the program (root may
+// open it all the same).
 Opened openExisting(const QString &fileName, int flags, Descriptor &fd, struct stat &info,
                     Outcome &outcome)
 {
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     const QByteArray path = QFile::encodeName(fileName);
-    if (!looksLikeFile(path))
+    switch (find(path)) {
+    case Found::Missing:
         return Opened::Missing;
+    case Found::LinkToOther:
+        if (!writing)
+            return Opened::Missing;
+        if (::stat(path.constData(), &info) == 0)
+            outcome = notAFile(path, info.st_mode);
+        else
+            outcome = failure(OpenError, "Cannot open the file", errno);
+        return Opened::Failed;
+    case Found::File:
+        break;
+    }
     int raw;
     do {
         raw = ::open(path.constData(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -107,8 +172,18 @@ Opened openExisting(const QString &fileName, int flags, Descriptor &fd, struct s
         outcome = failure(OpenError, "Cannot open the file", errno);
         return Opened::Failed;
     }
-    if (!S_ISREG(info.st_mode))
-        return Opened::Missing;
+    if (!S_ISREG(info.st_mode)) {
+        if (!writing)
+            return Opened::Missing;
+        outcome = notAFile(path, info.st_mode);
+        return Opened::Failed;
+    }
+    if (writing && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        outcome = Outcome{
+            OpenError,
+            QStringLiteral("Cannot open the file: %1 is read-only").arg(QFile::decodeName(path))};
+        return Opened::Failed;
+    }
     return Opened::Open;
 }
 

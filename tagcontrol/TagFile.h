@@ -15,7 +15,8 @@ Q_NAMESPACE_EXPORT(TAGSMITH_EXPORT)
 enum Error
 {
     NoError = 0,
-    // The file exists but cannot be opened (no access, in use, read-only).
+    // The file exists but cannot be opened (no access, in use, read-only), or, for a save,
+    // a link leads to something that is no regular file.
     OpenError,
     // The file could be opened but its tag could not be read.
     ReadError,
@@ -84,7 +85,10 @@ TAGSMITH_EXPORT Outcome readTagItems(const QString &fileName, const QStringList 
 // is, or as a new 128-byte tag after the file's last byte, in one write that is cut off again
 // when it cannot be written whole. Text items are written as their first field-width
 // characters, padded with spaces. Never creates a file and never writes a file of 150 bytes
-// or less; a missing file is no failure.
+// or less; a missing file is no failure. Writes only a regular file: a link that leads to
+// anything else (a device, a FIFO, a socket, a folder) fails with OpenError and a
+// description naming it, and so does a file without any write permission bit, also when
+// root could write it.
 TAGSMITH_EXPORT Outcome writeTagItems(const QString &fileName, const QStringList &genres,
                                       const TagItems &items);
 

@@ -1,10 +1,13 @@
 #include "platform/fileclasses/FileClasses.h"
 
+#include "platform/files/RegularFile.h"
+#include "platform/files/SaveFile.h"
+#include "platform/files/SaveTarget.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <optional>
@@ -51,37 +54,159 @@ std::optional<QByteArray> keyOf(const QByteArray &line)
     return text.left(eq).trimmed();
 }
 
-// The existing file's bytes, or an empty array when there is none. A file that is there
-// but cannot be read (or is no regular file) gives nothing, so it is never replaced by a
-// file that lost its other entries.
-std::optional<QByteArray> readExisting(const QString &path)
+// The bytes of the file a save of `path` would replace, or an empty array when there is none
+// yet; nullopt, with the reason in `error`, when it is no regular file or cannot be read, so
+// that it is never replaced by a file that lost its other entries. `target` becomes the
+// file to write.
+std::optional<QByteArray> readExisting(const QString &path, QString &target, QString &error)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    const std::optional<QString> resolved = saveTarget(path, &error);
+    if (!resolved)
+        return std::nullopt;
+    target = *resolved;
+    if (!QFileInfo::exists(target))
         return QByteArray();
-    if (!info.isFile())
+    QFile file;
+    QString why;
+    if (!openRegularFile(file, target, &why)) {
+        error = QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(target), why);
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    }
     QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError) {
+        error = QStringLiteral("%1 cannot be read: %2")
+                    .arg(QDir::toNativeSeparators(target), file.errorString());
         return std::nullopt;
+    }
     return bytes;
 }
 
-// The new file only replaces the old one when all of it reached the disk.
-bool saveWhole(const QString &path, const QByteArray &bytes)
+// The key and value lines the desktop entry holds, in the order a new entry lists them.
+QList<QByteArray> entryLines(const FileClass &fileClass)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
+    // %f stands alone, never inside quotes: the desktop passes the file as one argument.
+    const QString exec =
+        escapeDesktopString(quoteExecArgument(fileClass.programPath) + QStringLiteral(" %f"));
+    QString mimeTypes;
+    for (const QString &type : fileClass.mimeTypes)
+        mimeTypes += type + QLatin1Char(';');
+    // A file class, not a menu entry: it opens files and stays out of the menus.
+    const QStringList lines = {
+        QStringLiteral("Type=Application"),
+        QStringLiteral("Name=") + escapeDesktopString(fileClass.name),
+        QStringLiteral("Comment=") + escapeDesktopString(fileClass.description),
+        QStringLiteral("Icon=") + escapeDesktopString(fileClass.programPath),
+        QStringLiteral("Exec=") + exec,
+        QStringLiteral("Terminal=false"),
+        QStringLiteral("NoDisplay=true"),
+        QStringLiteral("MimeType=") + mimeTypes,
+    };
+    QList<QByteArray> bytes;
+    for (const QString &line : lines)
+        bytes.append(line.toUtf8());
+    return bytes;
+}
+
+// Splits a file into lines without their '\n'; `endedWithNewline` tells whether the last
+// one had it.
+QList<QByteArray> splitLines(const QByteArray &bytes, bool &endedWithNewline)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    endedWithNewline = bytes.isEmpty() || bytes.endsWith('\n');
+    if (endedWithNewline)
+        lines.removeLast();
+    return lines;
+}
+
+enum class NewGroup
+{
+    First,
+    Last
+};
+
+// `text` with the key lines of `entries` ("key=value") in the group `group`. Every group of
+// that name counts (readers merge them, the last value winning): the first line of each key
+// is replaced, later ones of the same key are dropped, and missing keys go after the first
+// such group's last entry. Without such a group a new one is placed before the first group
+// or after the last. Every other line, other groups, comments and line ends stay as they were.
+QByteArray withGroupEntries(const QByteArray &text, const QByteArray &group,
+                            const QList<QByteArray> &entries, NewGroup placement)
+{
+    bool endedWithNewline = false;
+    QList<QByteArray> lines = splitLines(text, endedWithNewline);
+
+    QList<QByteArray> wanted;
+    for (const QByteArray &entry : entries)
+        wanted.append(entry.left(entry.indexOf('=')));
+    QList<QByteArray> written;
+
+    qsizetype firstGroupEnd = -1; // index after the first such group's last entry
+    qsizetype firstHeader = -1;   // index of the file's first group header
+    bool firstGroupSeen = false;
+    bool inGroup = false;
+    bool inFirstGroup = false;
+    for (qsizetype i = 0; i < lines.size();) {
+        const QByteArray &line = lines.at(i);
+        if (isGroupHeader(line)) {
+            if (firstHeader < 0)
+                firstHeader = i;
+            inGroup = line.trimmed() == group;
+            inFirstGroup = inGroup && !firstGroupSeen;
+            if (inFirstGroup) {
+                firstGroupSeen = true;
+                firstGroupEnd = i + 1;
+            }
+            ++i;
+            continue;
+        }
+        if (inGroup) {
+            const std::optional<QByteArray> key = keyOf(line);
+            const qsizetype index = key ? wanted.indexOf(*key) : -1;
+            if (index >= 0) {
+                if (written.contains(*key)) {
+                    lines.removeAt(i);
+                    continue;
+                }
+                written.append(*key);
+                lines[i] = entries.at(index) + (line.endsWith('\r') ? "\r" : "");
+            }
+            // New entries go after the group's last entry, not after a comment that
+            // introduces the next group.
+            if (inFirstGroup && key)
+                firstGroupEnd = i + 1;
+        }
+        ++i;
     }
-    return file.commit();
+
+    QList<QByteArray> missing;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (!written.contains(wanted.at(i)) && !missing.contains(entries.at(i)))
+            missing.append(entries.at(i));
+
+    bool appendedGroup = false;
+    if (firstGroupSeen) {
+        const QByteArray lineEnd =
+            firstGroupEnd > 0 && lines.at(firstGroupEnd - 1).endsWith('\r') ? "\r" : "";
+        for (const QByteArray &entry : missing)
+            lines.insert(firstGroupEnd++, entry + lineEnd);
+    } else if (!missing.isEmpty() && placement == NewGroup::First && firstHeader >= 0) {
+        QList<QByteArray> block = {group};
+        block += missing;
+        block.append(QByteArray());
+        for (qsizetype i = 0; i < block.size(); ++i)
+            lines.insert(firstHeader + i, block.at(i));
+    } else if (!missing.isEmpty()) {
+        if (!lines.isEmpty() && !withoutLineEnd(lines.last()).trimmed().isEmpty())
+            lines.append(QByteArray());
+        lines.append(group);
+        appendedGroup = true;
+        lines += missing;
+    }
+
+    QByteArray result = lines.join('\n');
+    if (!lines.isEmpty() && (endedWithNewline || appendedGroup))
+        result += '\n';
+    return result;
 }
 
 } // namespace
@@ -140,123 +265,66 @@ QString escapeDesktopString(const QString &value)
 
 QByteArray desktopEntryText(const FileClass &fileClass)
 {
-    // %f stands alone, never inside quotes: the desktop passes the file as one argument.
-    const QString exec =
-        escapeDesktopString(quoteExecArgument(fileClass.programPath) + QStringLiteral(" %f"));
-    QString mimeTypes;
-    for (const QString &type : fileClass.mimeTypes)
-        mimeTypes += type + QLatin1Char(';');
-    // A file class, not a menu entry: it opens files and stays out of the menus.
-    const QString text =
-        QStringLiteral("[Desktop Entry]\n"
-                       "Type=Application\n"
-                       "Name=%1\n"
-                       "Comment=%2\n"
-                       "Icon=%3\n"
-                       "Exec=%4\n"
-                       "Terminal=false\n"
-                       "NoDisplay=true\n"
-                       "MimeType=%5\n")
-            .arg(escapeDesktopString(fileClass.name), escapeDesktopString(fileClass.description),
-                 escapeDesktopString(fileClass.programPath), exec, mimeTypes);
-    return text.toUtf8();
+    return withDesktopEntry(QByteArray(), fileClass);
+}
+
+QByteArray withDesktopEntry(const QByteArray &entry, const FileClass &fileClass)
+{
+    // The desktop entry group comes first in the file; comments may stand before it.
+    return withGroupEntries(entry, QByteArrayLiteral("[Desktop Entry]"), entryLines(fileClass),
+                            NewGroup::First);
 }
 
 QByteArray withDefaultApplications(const QByteArray &mimeApps, const QString &desktopId,
                                    const QStringList &mimeTypes)
 {
-    static const QByteArray defaultsGroup = QByteArrayLiteral("[Default Applications]");
     const QByteArray value = desktopId.toUtf8() + ';';
-
-    QList<QByteArray> lines = mimeApps.split('\n');
-    const bool endedWithNewline = mimeApps.isEmpty() || mimeApps.endsWith('\n');
-    if (mimeApps.endsWith('\n') || mimeApps.isEmpty())
-        lines.removeLast();
-
-    QList<QByteArray> wanted;
+    QList<QByteArray> entries;
     for (const QString &type : mimeTypes)
-        wanted.append(type.toUtf8());
-    QList<QByteArray> written;
-
-    // Every group of that name counts (readers merge them, the last value winning): the
-    // first line of each type is replaced, later ones of the same type are dropped.
-    qsizetype firstGroupEnd = -1; // index after the first defaults group's last entry
-    bool firstGroupSeen = false;
-    bool inDefaults = false;
-    bool inFirstGroup = false;
-    for (qsizetype i = 0; i < lines.size();) {
-        const QByteArray &line = lines.at(i);
-        if (isGroupHeader(line)) {
-            inDefaults = line.trimmed() == defaultsGroup;
-            inFirstGroup = inDefaults && !firstGroupSeen;
-            if (inFirstGroup) {
-                firstGroupSeen = true;
-                firstGroupEnd = i + 1;
-            }
-            ++i;
-            continue;
-        }
-        if (inDefaults) {
-            const std::optional<QByteArray> key = keyOf(line);
-            if (key && wanted.contains(*key)) {
-                if (written.contains(*key)) {
-                    lines.removeAt(i);
-                    continue;
-                }
-                written.append(*key);
-                lines[i] = *key + '=' + value + (line.endsWith('\r') ? "\r" : "");
-            }
-            // New entries go after the group's last entry, not after a comment that
-            // introduces the next group.
-            if (inFirstGroup && key)
-                firstGroupEnd = i + 1;
-        }
-        ++i;
-    }
-
-    QList<QByteArray> missing;
-    for (const QByteArray &type : wanted)
-        if (!written.contains(type) && !missing.contains(type))
-            missing.append(type);
-
-    bool appendedGroup = false;
-    if (firstGroupSeen) {
-        const QByteArray lineEnd =
-            firstGroupEnd > 0 && lines.at(firstGroupEnd - 1).endsWith('\r') ? "\r" : "";
-        for (const QByteArray &type : missing)
-            lines.insert(firstGroupEnd++, type + '=' + value + lineEnd);
-    } else if (!missing.isEmpty()) {
-        if (!lines.isEmpty() && !withoutLineEnd(lines.last()).trimmed().isEmpty())
-            lines.append(QByteArray());
-        lines.append(defaultsGroup);
-        appendedGroup = true;
-        for (const QByteArray &type : missing)
-            lines.append(type + '=' + value);
-    }
-
-    QByteArray result = lines.join('\n');
-    if (!lines.isEmpty() && (endedWithNewline || appendedGroup))
-        result += '\n';
-    return result;
+        entries.append(type.toUtf8() + '=' + value);
+    return withGroupEntries(mimeApps, QByteArrayLiteral("[Default Applications]"), entries,
+                            NewGroup::Last);
 }
 
 bool registerFileClass(const FileClass &fileClass, const QString &applicationsFolder,
-                       const QString &configFolder)
+                       const QString &configFolder, QString *error)
 {
-    bool ok = QDir().mkpath(applicationsFolder) &&
-              saveWhole(QDir(applicationsFolder).filePath(fileClass.desktopId),
-                        desktopEntryText(fileClass));
-
-    const QString mimeAppsPath = QDir(configFolder).filePath(QStringLiteral("mimeapps.list"));
-    const std::optional<QByteArray> existing =
-        QDir().mkpath(configFolder) ? readExisting(mimeAppsPath) : std::nullopt;
-    if (!existing)
-        return false;
-    const QByteArray updated =
-        withDefaultApplications(*existing, fileClass.desktopId, fileClass.mimeTypes);
-    if (updated != *existing || !QFileInfo::exists(mimeAppsPath))
-        ok = saveWhole(mimeAppsPath, updated) && ok;
-    return ok;
+    QStringList failures;
+    // Each file is edited on its own: a step that fails leaves its file as it was.
+    auto edit = [&failures](const QString &folder, const QString &name, auto change) {
+        if (!QDir().mkpath(folder)) {
+            failures
+                << QStringLiteral("%1 could not be made").arg(QDir::toNativeSeparators(folder));
+            return false;
+        }
+        const QString path = QDir(folder).filePath(name);
+        QString target;
+        QString why;
+        const std::optional<QByteArray> existing = readExisting(path, target, why);
+        if (!existing) {
+            failures << why;
+            return false;
+        }
+        const QByteArray updated = change(*existing);
+        if (updated == *existing && QFileInfo::exists(target))
+            return true;
+        if (!saveWholeFile(target, updated, &why)) {
+            failures << QStringLiteral("%1 could not be written: %2")
+                            .arg(QDir::toNativeSeparators(path), why);
+            return false;
+        }
+        return true;
+    };
+    const bool entryWritten =
+        edit(applicationsFolder, fileClass.desktopId,
+             [&fileClass](const QByteArray &entry) { return withDesktopEntry(entry, fileClass); });
+    const bool defaultsWritten = edit(
+        configFolder, QStringLiteral("mimeapps.list"), [&fileClass](const QByteArray &mimeApps) {
+            return withDefaultApplications(mimeApps, fileClass.desktopId, fileClass.mimeTypes);
+        });
+    if (error)
+        *error = failures.join(QLatin1Char('\n'));
+    return entryWritten && defaultsWritten;
 }
 
 } // namespace tunora

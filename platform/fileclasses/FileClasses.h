@@ -32,6 +32,10 @@ QString escapeDesktopString(const QString &value);
 
 // The whole desktop entry text; its Exec line hands the opened file over as one argument.
 QByteArray desktopEntryText(const FileClass &fileClass);
+// An existing desktop entry with the keys of desktopEntryText set in its [Desktop Entry]
+// group. Every other key, group ([Desktop Action ...]), comment and line end is kept byte
+// for byte.
+QByteArray withDesktopEntry(const QByteArray &entry, const FileClass &fileClass);
 
 // mimeapps.list with desktopId as the default application of every type in mimeTypes.
 // Every other line, other groups, comments and the line ends are kept byte for byte.
@@ -39,9 +43,11 @@ QByteArray withDefaultApplications(const QByteArray &mimeApps, const QString &de
                                    const QStringList &mimeTypes);
 
 // Writes the desktop entry into applicationsFolder and the defaults into
-// configFolder/mimeapps.list. Each file is replaced whole or not at all; a step that fails
-// leaves its file as it was and the next step still runs. True when both were written.
+// configFolder/mimeapps.list, each edited as above. Each file is replaced whole or not at
+// all, and only a regular file or a new name is written (a link is followed to one); a
+// step that fails leaves its file as it was and the next step still runs. True when both
+// were written; otherwise `error`, when given, says what was not written and why.
 bool registerFileClass(const FileClass &fileClass, const QString &applicationsFolder,
-                       const QString &configFolder);
+                       const QString &configFolder, QString *error = nullptr);
 
 } // namespace tunora

@@ -1,5 +1,7 @@
 #include "platform/files/SaveFile.h"
 
+#include "platform/files/SaveTarget.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -30,7 +32,10 @@ QString systemError(int code)
 
 bool saveWholeFile(const QString &fileName, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(fileName);
+    const std::optional<QString> target = saveTarget(fileName, error);
+    if (!target)
+        return false;
+    QSaveFile file(*target);
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, file.errorString());
     // QSaveFile keeps small writes in its buffer and commit() does not see it when writing
@@ -50,10 +55,15 @@ bool appendWhole(const QString &fileName, const QByteArray &bytes, QString *erro
 {
     if (fileName.isEmpty() || fileName.contains(QChar(0)))
         return fail(error, systemError(ENOENT));
-    const QByteArray name = QFile::encodeName(fileName);
-    // Not blocking: a FIFO in the file's place would otherwise hold the program up.
-    const int fd = ::open(name.constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const std::optional<QString> target = saveTarget(fileName, error);
+    if (!target)
+        return false;
+    const QByteArray name = QFile::encodeName(*target);
+    // Not blocking: a FIFO put in the file's place since the check would otherwise hold the
+    // program up; and no link put there since is followed.
+    const int fd = ::open(
+        name.constData(),
+        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return fail(error, systemError(errno));
     struct stat info;

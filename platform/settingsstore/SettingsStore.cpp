@@ -1,9 +1,16 @@
 #include "platform/settingsstore/SettingsStore.h"
 
+#include "platform/files/SaveTarget.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace tunora {
 
@@ -21,16 +28,21 @@ QString &failureRef()
 }
 
 // Only the first failure is kept: the operator is told once.
-void noteFailure(const QString &file)
+void noteFailure(const QString &file, const QString &why)
 {
     if (!failureRef().isEmpty())
         return;
-    const QFileInfo folder(QFileInfo(file).absolutePath());
-    const QString why = !folder.isDir()        ? QStringLiteral("its folder could not be made")
-                        : !folder.isWritable() ? QStringLiteral("its folder cannot be written to")
-                                               : QStringLiteral("the disk may be full");
     failureRef() =
         QStringLiteral("%1 could not be written: %2.").arg(QDir::toNativeSeparators(file), why);
+}
+
+// Why a write that QSettings reports as failed failed, as far as can be told.
+QString writeFailureReason(const QString &file)
+{
+    const QFileInfo folder(QFileInfo(file).absolutePath());
+    return !folder.isDir()        ? QStringLiteral("its folder could not be made")
+           : !folder.isWritable() ? QStringLiteral("its folder cannot be written to")
+                                  : QStringLiteral("the disk may be full");
 }
 
 QString iniPath(const QString &appName)
@@ -39,6 +51,26 @@ QString iniPath(const QString &appName)
     QString safe = appName;
     safe.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
     return QDir(settingsFolder()).filePath(safe + QStringLiteral(".ini"));
+}
+
+enum class FileState
+{
+    Missing,
+    Readable,
+    TooLarge,
+    Refused,
+};
+
+// What a settings file is, links followed, before QSettings opens it: QSettings would wait
+// on a FIFO for good and read a device or a huge file whole.
+FileState fileState(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? FileState::Missing : FileState::Refused;
+    if (!S_ISREG(info.st_mode))
+        return FileState::Refused;
+    return info.st_size > kLargestSettingsFile ? FileState::TooLarge : FileState::Readable;
 }
 } // namespace
 
@@ -58,21 +90,65 @@ void setSettingsFolder(const QString &folder)
 QString GetSetting(const QString &appName, const QString &section, const QString &key,
                    const QString &defaultValue)
 {
-    QSettings settings(iniPath(appName), QSettings::IniFormat);
+    // Read where a save writes, so that both share QSettings' copy of the file.
+    const std::optional<QString> path = saveTarget(iniPath(appName));
+    if (!path || fileState(*path) != FileState::Readable)
+        return defaultValue;
+    QSettings settings(*path, QSettings::IniFormat);
     const QVariant value = settings.value(section + QLatin1Char('/') + key);
-    return value.isValid() ? value.toString() : defaultValue;
+    if (!value.isValid())
+        return defaultValue;
+    const QString text = value.toString();
+    return text.size() > kLongestSettingValue ? defaultValue : text;
 }
 
 void SaveSetting(const QString &appName, const QString &section, const QString &key,
                  const QString &value)
 {
     QDir().mkpath(settingsFolder());
-    QSettings settings(iniPath(appName), QSettings::IniFormat);
-    settings.setValue(section + QLatin1Char('/') + key, value);
+    const QString path = iniPath(appName);
+    QString why;
+    const std::optional<QString> target = saveTarget(path, &why);
+    if (!target) {
+        noteFailure(path, why);
+        return;
+    }
+    switch (fileState(*target)) {
+    case FileState::Missing:
+    case FileState::Readable:
+        break;
+    case FileState::TooLarge:
+        // Never read, so rewriting it would lose whatever it holds.
+        noteFailure(path, QStringLiteral("%1 is larger than %2 bytes, more than settings take; "
+                                         "it was left as it was")
+                              .arg(QDir::toNativeSeparators(*target))
+                              .arg(kLargestSettingsFile));
+        return;
+    case FileState::Refused:
+        noteFailure(path, QStringLiteral("%1 cannot be read; it was left as it was")
+                              .arg(QDir::toNativeSeparators(*target)));
+        return;
+    }
+    // QSettings locks the file through a file beside it, which it reads when it is there.
+    const QString lock = *target + QStringLiteral(".lock");
+    struct stat lockInfo;
+    if (::lstat(QFile::encodeName(lock).constData(), &lockInfo) == 0 &&
+        !S_ISREG(lockInfo.st_mode)) {
+        noteFailure(path, QStringLiteral("%1 is no regular file; nothing was written")
+                              .arg(QDir::toNativeSeparators(lock)));
+        return;
+    }
+    // QSettings keeps its first complaint. A line it cannot parse gives one as the file's
+    // sections are parsed, which the write does first: parse them all here, so that the
+    // writer below shares the parsed file and its status tells of the write alone.
+    QSettings reader(*target, QSettings::IniFormat);
+    reader.allKeys();
+    QSettings writer(*target, QSettings::IniFormat);
+    writer.setValue(section + QLatin1Char('/') + key, value);
     // QSettings keeps a value it could not write in memory and says nothing unless asked.
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        noteFailure(iniPath(appName));
+    writer.sync();
+    if (writer.status() == QSettings::AccessError)
+        noteFailure(path, writeFailureReason(*target));
 }
 
 QString settingsWriteFailure()

@@ -6,10 +6,23 @@ namespace tunora {
 
 // Per-user settings addressed by application name, section and key; every value is text.
 // Each application name is one INI file under the settings folder.
+
+// What the store takes from a settings file, edited by hand or by anything else: the
+// program's own files hold a few short values, the longest a path. A file larger than
+// this is not read at all (no settings, as for a missing file) and is not rewritten.
+inline constexpr qint64 kLargestSettingsFile = 64 * 1024;
+// A value longer than this, longer than any caption, number or path the program stores,
+// is not taken: the read gives the default.
+inline constexpr qsizetype kLongestSettingValue = 4096;
+
+// The stored value, or `defaultValue` when the key is missing, its value is too long, or
+// the file is no regular file (a FIFO, a device: it is never opened) or too large.
 QString GetSetting(const QString &appName, const QString &section, const QString &key,
                    const QString &defaultValue = QString());
-// Written through at once; a value that cannot be written (full disk, read-only folder) is
-// noted for settingsWriteFailure.
+// Written through at once, into a regular file only (a link is followed to a regular file
+// or a new name). A value that cannot be written (full disk, read-only folder, a file that
+// is too large or no regular file) is noted for settingsWriteFailure. Lines of the file
+// that are not settings are no failure: only the write itself counts.
 void SaveSetting(const QString &appName, const QString &section, const QString &key,
                  const QString &value);
 

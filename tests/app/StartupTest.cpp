@@ -11,6 +11,7 @@
 #include "support/DeckFixture.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/SpecialFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,11 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTreeWidget>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 using tunora::MixerComponentType;
 using tunora::MixerControlType;
@@ -374,6 +380,135 @@ TEST(CommandLine, JoinsArgumentsWithBlanks)
     EXPECT_EQ(tunora::commandLineText({QStringLiteral("a b.mp3")}), QStringLiteral("a b.mp3"));
     EXPECT_EQ(tunora::commandLineText({QStringLiteral("x"), QStringLiteral("y")}),
               QStringLiteral("x y"));
+}
+
+// Releases a FIFO that start-up would wait on for good, and tells whether it had to.
+class FifoWatchdog
+{
+public:
+    explicit FifoWatchdog(const QString &path)
+        : m_thread([this, path] {
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+              while (!m_stop) {
+                  if (std::chrono::steady_clock::now() > deadline) {
+                      m_released = true;
+                      tunora::test::releaseFifoNode(path);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              }
+          })
+    {
+    }
+    ~FifoWatchdog() { stop(); }
+    bool stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_released;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_released{false};
+    std::thread m_thread;
+};
+
+// Settings files that hands or other programs left: the program starts at once, takes from
+// them only what it could have written, and at the exit says nothing that is not so.
+TEST_F(StartupTest, HostileSettingsFilesNeitherHoldUpStartNorMisleadAtTheExit)
+{
+    using tunora::test::Kind;
+    using tunora::test::kindOf;
+    struct Case
+    {
+        const char *name;
+        std::function<bool(const QString &ini, const QString &aside)> make;
+        int volume;
+        QString caption;
+        // Whether the exit tells that this file was not written; the question always follows.
+        bool failureTold;
+        Kind kind; // what the file is afterwards (a link: what it leads to)
+    };
+    auto content = [](const QByteArray &bytes) {
+        return [bytes](const QString &ini, const QString &) {
+            return tunora::test::writeBytes(ini, bytes);
+        };
+    };
+    const QByteArray longCaption = "[Buttons]\ncmdShowOptionsCaption=" + QByteArray(60000, 'W');
+    const Case cases[] = {
+        {"comment and stray lines",
+         content("; by hand\n# also\n[BasicAudio]\nVolume=40\nno equals sign\n"), 40,
+         "Hide Options", false, Kind::Regular},
+        {"binary", content(QByteArray("\x00\xff[\x01=\n\x80=\xc3\n", 11).repeated(100)), 64,
+         "Hide Options", false, Kind::Regular},
+        {"caption longer than any the program writes",
+         content("[BasicAudio]\nVolume=40\n" + longCaption + "\n"), 40, "Hide Options", false,
+         Kind::Regular},
+        {"file larger than settings take",
+         content("[BasicAudio]\nVolume=40\n" + longCaption + longCaption + "\n"), 64,
+         "Hide Options", true, Kind::Regular},
+        {"fifo",
+         [](const QString &ini, const QString &) { return tunora::test::makeFifoNode(ini); }, 64,
+         "Hide Options", true, Kind::Fifo},
+        {"link to a device",
+         [](const QString &ini, const QString &aside) {
+             return tunora::test::makeNullDevice(aside) && QFile::link(aside, ini);
+         },
+         64, "Hide Options", true, Kind::CharDevice},
+    };
+    const QString ini = tunora::settingsFolder() + QStringLiteral("/") + musicApp() + ".ini";
+    const QString aside = dir.filePath(QStringLiteral("aside-node"));
+    bool deviceMade = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        windows.reset();
+        QFile::remove(ini);
+        QFile::remove(aside);
+        if (!c.make(ini, aside)) {
+            ASSERT_EQ(c.kind, Kind::CharDevice) << "cannot make the settings file";
+            deviceMade = false;
+            continue;
+        }
+        const QString file = kindOf(ini) == Kind::Link ? aside : ini;
+        windows = std::make_unique<Forms>();
+        {
+            FifoWatchdog watchdog(ini);
+            frmPlayer &player = windows->player();
+            EXPECT_FALSE(watchdog.stop()) << "start-up waited on the settings file";
+            EXPECT_EQ(player.hscVolume->value(), c.volume);
+            EXPECT_EQ(player.cmdShowOptions->text(), c.caption);
+        }
+
+        QStringList shown;
+        tunora::setMessageBoxHandler([&](const tunora::MessageRequest &r) {
+            shown << r.text;
+            return r.buttons & QMessageBox::Yes ? QMessageBox::No : QMessageBox::Ok;
+        });
+        {
+            FifoWatchdog watchdog(ini);
+            int16_t Cancel = 0;
+            windows->player().Form_Unload(Cancel);
+            EXPECT_FALSE(watchdog.stop()) << "the exit waited on the settings file";
+        }
+        tunora::setMessageBoxHandler(
+            [](const tunora::MessageRequest &) { return QMessageBox::NoButton; });
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.last(), QStringLiteral("Exit Program ?"));
+        if (c.failureTold) {
+            ASSERT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
+            EXPECT_TRUE(shown[0].contains(file)) << shown[0].toStdString();
+            EXPECT_FALSE(shown[0].contains(QStringLiteral("disk may be full")))
+                << shown[0].toStdString();
+        } else {
+            EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+        }
+        EXPECT_EQ(kindOf(file), c.kind);
+    }
+    windows.reset();
+    QFile::remove(ini);
+    if (!deviceMade)
+        GTEST_SKIP() << "no device node could be made (needs root): the other files were checked";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/DeckFixture.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/SpecialFiles.h"
 
 #include <QAction>
 #include <QDir>
@@ -351,6 +352,25 @@ TEST_F(DeckLogTest, LinesThatCannotBeWrittenAreReportedOnceInTheStatusBar)
     }
     EXPECT_EQ(window.statusBarText(), report);
     EXPECT_EQ(logOf("20010305"), "3/5/01 12:00:00 PM ; /m/written.mp3\r\n");
+}
+
+// The day's file as a link to a device node (root could open it for writing): the line is
+// lost, the status bar names the node, and the node stays a device.
+TEST_F(DeckLogTest, DayFileThatLeadsToADeviceIsNotWritten)
+{
+    using tunora::test::Kind;
+    const QString node = dir.filePath(QStringLiteral("node"));
+    if (!tunora::test::makeNullDevice(node))
+        GTEST_SKIP() << "no device node could be made (needs root)";
+    const QString day = folder + QStringLiteral("20010305.log");
+    ASSERT_TRUE(QFile::link(node, day));
+    frmPlayer &window = windows->player();
+    window.strLogPath = folder;
+    window.WriteLogEnabled = true;
+    window.WriteLog(0, QString(), QStringLiteral("/m/a.mp3"));
+    EXPECT_TRUE(window.statusBarText().contains(node)) << window.statusBarText().toStdString();
+    EXPECT_EQ(tunora::test::kindOf(node), Kind::CharDevice);
+    EXPECT_EQ(tunora::test::kindOf(day), Kind::Link);
 }
 
 TEST_F(DeckLogTest, EmptyFolderWritesIntoTheCurrentFolder)

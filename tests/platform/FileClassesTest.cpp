@@ -158,6 +158,47 @@ TEST(FileClassesTest, DesktopEntryNamesTheClassAndItsTypes)
         EXPECT_TRUE(lines.contains(expected)) << expected.constData();
 }
 
+// Registering again sets the entry's own keys and leaves every other key, group, comment and
+// line end of an existing entry as it was.
+TEST(FileClassesTest, DesktopEntryEditsOnlyItsOwnKeys)
+{
+    const FileClass fileClass = testClass(QStringLiteral("/opt/tunora/prog"));
+    const QList<QByteArray> ours = tunora::desktopEntryText(fileClass).split('\n');
+    // ours: header, Type, Name, Comment, Icon, Exec, Terminal, NoDisplay, MimeType, ""
+    ASSERT_EQ(ours.size(), 10);
+    auto join = [](const QList<QByteArray> &lines) { return lines.join('\n'); };
+    struct Case
+    {
+        const char *name;
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"no file yet", "", tunora::desktopEntryText(fileClass)},
+        {"an action group and keys of its own",
+         "[Desktop Entry]\nName=Old\nActions=Live;\nName[de]=Alt\nExec=old %f\n\n"
+         "[Desktop Action Live]\nName=Go live\nExec=/opt/x --live\n",
+         "[Desktop Entry]\n" + ours[2] + "\nActions=Live;\nName[de]=Alt\n" + ours[5] + "\n" +
+             join({ours[1], ours[3], ours[4], ours[6], ours[7], ours[8]}) +
+             "\n\n[Desktop Action Live]\nName=Go live\nExec=/opt/x --live\n"},
+        {"line ends and comments kept, a second line of a key dropped",
+         "# mine\r\n[Desktop Entry]\r\nType=Link\r\nType=Other\r\n# keep\r\n",
+         "# mine\r\n[Desktop Entry]\r\n" + ours[1] + "\r\n" +
+             join({ours[2] + "\r", ours[3] + "\r", ours[4] + "\r", ours[5] + "\r", ours[6] + "\r",
+                   ours[7] + "\r", ours[8] + "\r"}) +
+             "\n# keep\r\n"},
+        {"no entry group: it comes before the others",
+         "# mine\n[Desktop Action Live]\nName=Go live\n",
+         "# mine\n" + join(ours.mid(0, 9)) + "\n\n[Desktop Action Live]\nName=Go live\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray once = tunora::withDesktopEntry(c.before, fileClass);
+        EXPECT_EQ(once, c.after);
+        EXPECT_EQ(tunora::withDesktopEntry(once, fileClass), once);
+    }
+}
+
 class FileClassesFolderTest : public ::testing::Test
 {
 protected:
@@ -184,6 +225,19 @@ TEST_F(FileClassesFolderTest, TwoRunsLeaveWhatOneRunLeaves)
                                      "audio/mpeg=tunora.desktop;\n"
                                      "audio/x-mpegurl=tunora.desktop;\n"
                                      "audio/mpegurl=tunora.desktop;\n");
+}
+
+TEST_F(FileClassesFolderTest, ExistingEntryKeepsItsActions)
+{
+    ASSERT_TRUE(QDir().mkpath(applications()));
+    const QByteArray action = "\n[Desktop Action Live]\nName=Go live\nExec=/opt/x --live\n";
+    ASSERT_TRUE(writeBytes(entry(), "[Desktop Entry]\nName=old\nActions=Live;\n" + action));
+    ASSERT_TRUE(tunora::registerFileClass(fileClass, applications(), config()));
+    const QByteArray after = readBytes(entry());
+    EXPECT_TRUE(after.endsWith(action)) << after.constData();
+    EXPECT_TRUE(after.contains("\nActions=Live;\n")) << after.constData();
+    EXPECT_TRUE(after.contains("\nName=Tunora Broadcast\n")) << after.constData();
+    EXPECT_FALSE(after.contains("Name=old")) << after.constData();
 }
 
 TEST_F(FileClassesFolderTest, FoldersAreCreatedWhenMissing)

@@ -3,6 +3,7 @@
 
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -435,21 +437,81 @@ TEST_F(TagFileTest, FileInUseFailsSaveAndKeepsTheFile)
     EXPECT_EQ(control.Song(), "New");
 }
 
+// A file that no one may write is read-only for Save, also for root, who could open it.
 TEST_F(TagFileTest, ReadOnlyFileFailsSave)
 {
     const QByteArray bytes = audioBytes(300) + sampleTag().bytes();
     const QString filePath = file("read-only.mp3", bytes);
     ASSERT_TRUE(QFile::setPermissions(filePath, QFile::ReadOwner | QFile::ReadGroup));
-    if (::access(QFile::encodeName(filePath).constData(), W_OK) == 0)
-        GTEST_SKIP() << "running with the right to write read-only files (root)";
 
     control.setSong("New");
     QSignalSpy failures(&control, &Tagsmith::failed);
     EXPECT_EQ(control.Save(), tagsmith::OpenError);
     EXPECT_EQ(failures.count(), 1);
+    EXPECT_TRUE(control.errorString().contains(filePath)) << control.errorString().toStdString();
     EXPECT_EQ(readBytes(filePath), bytes);
     EXPECT_EQ(control.Read(), tagsmith::NoError);
     EXPECT_EQ(control.Song(), "Title");
+}
+
+// Save through a link reaches a regular file only: a link to a device, a FIFO, a socket or
+// a folder is refused by name and the thing it names stays what it was.
+TEST_F(TagFileTest, SaveThroughALinkWritesOnlyARegularFile)
+{
+    using tunora::test::Kind;
+    using tunora::test::kindOf;
+    const QByteArray untagged = audioBytes(300);
+    struct Case
+    {
+        const char *name;
+        std::function<bool(const QString &)> make;
+        Kind kind;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"device", tunora::test::makeNullDevice, Kind::CharDevice, true},
+        {"fifo", tunora::test::makeFifoNode, Kind::Fifo, true},
+        {"socket", tunora::test::makeSocketNode, Kind::Socket, true},
+        {"folder", [](const QString &p) { return QDir().mkdir(p); }, Kind::Folder, true},
+        {"missing", [](const QString &) { return true; }, Kind::Missing, false},
+        {"regular", [&](const QString &p) { return writeBytes(p, untagged); }, Kind::Regular,
+         false},
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir("targets"));
+    bool deviceMade = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path(QStringLiteral("targets/") + c.name);
+        if (!c.make(target)) {
+            ASSERT_EQ(c.kind, Kind::CharDevice) << "cannot make the target";
+            deviceMade = false;
+            continue;
+        }
+        const QString link = path(QStringLiteral("%1.mp3").arg(c.name));
+        ASSERT_TRUE(QFile::link(target, link));
+        control.setFilename(link);
+        setTag("New", "Artist", "Album", "2001", "Comment", "Rock");
+        const tagsmith::Error result = control.Save();
+        EXPECT_EQ(kindOf(link), Kind::Link);
+        EXPECT_EQ(kindOf(target), c.kind);
+        if (c.refused) {
+            EXPECT_EQ(result, tagsmith::OpenError);
+            EXPECT_TRUE(control.errorString().contains(target))
+                << control.errorString().toStdString();
+        } else {
+            EXPECT_EQ(result, tagsmith::NoError) << control.errorString().toStdString();
+        }
+    }
+    // The missing name is not created, the regular file got its tag.
+    EXPECT_EQ(readBytes(path("targets/regular")).size(), untagged.size() + 128);
+    EXPECT_EQ(control.Read(), tagsmith::NoError);
+    EXPECT_EQ(control.Song(), "New");
+    EXPECT_EQ(QDir(path("targets"))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                  .size(),
+              deviceMade ? 5 : 4);
+    if (!deviceMade)
+        GTEST_SKIP() << "no device node could be made (needs root): the other kinds were checked";
 }
 
 struct FullDisk
