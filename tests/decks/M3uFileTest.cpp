@@ -168,6 +168,27 @@ TEST(M3uFileTest, SaveThenReadGivesTheSamePaths)
     EXPECT_EQ(lines, paths);
 }
 
+// A byte-order mark at the start of the file is the file's, not the first path's: a first
+// line that begins with one more keeps it through any number of saves and reads.
+TEST(M3uFileTest, FirstPathThatBeginsWithAByteOrderMarkKeepsIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("marks.m3u"));
+    ASSERT_TRUE(writeBytes(path, "\xef\xbb\xbf\xef\xbb\xbf/a.mp3\r\n\xef\xbb\xbf/b.mp3\r\n"));
+    const QStringList expected = {QChar(0xfeff) + QStringLiteral("/a.mp3"),
+                                  QChar(0xfeff) + QStringLiteral("/b.mp3")};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QStringList lines;
+        ASSERT_TRUE(readAllLines(path, lines));
+        EXPECT_EQ(lines, expected);
+        ASSERT_TRUE(M3uFile::save(path, lines));
+    }
+    // A first path without one gets no mark.
+    ASSERT_TRUE(M3uFile::save(path, {QStringLiteral("/c.mp3")}));
+    EXPECT_EQ(readBytes(path), QByteArray("/c.mp3\r\n"));
+}
+
 TEST(M3uFileTest, FailedSaveToMissingFolderIsReportedAndCreatesNothing)
 {
     QTemporaryDir dir;
