@@ -29,12 +29,7 @@ M3uFile::ReadStatus M3uFile::readLine(QString &line)
 
 QByteArray M3uFile::encode(const QStringList &paths)
 {
-    QByteArray bytes;
-    // Reading takes a byte-order mark at the start of the file for the encoding, not for the
-    // first path: a first path that begins with one is written after a mark of the file's own,
-    // so that it reads back whole.
-    if (!paths.isEmpty() && paths.first().startsWith(QChar(0xfeff)))
-        bytes += "\xef\xbb\xbf";
+    QByteArray bytes = paths.isEmpty() ? QByteArray() : TextLineReader::fileStart(paths.first());
     for (const QString &path : paths) {
         bytes += path.toUtf8();
         bytes += "\r\n";

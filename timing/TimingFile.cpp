@@ -12,7 +12,7 @@ QByteArray TimingFile::serialize(const QList<TimingEvent> &events)
     QString text;
     for (const TimingEvent &event : events)
         text += event.time + u';' + event.path + u';' + event.target + QStringLiteral("\r\n");
-    return text.toUtf8();
+    return tunora::TextLineReader::fileStart(text) + text.toUtf8();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "platform/files/RegularFile.h"
 
 #include <QIODevice>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -154,9 +155,17 @@ TextLineReader::Status TextLineReader::readLine(QString &line)
 
 QString TextLineReader::decode(QByteArrayView bytes)
 {
-    if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
+    if (bytes.isValidUtf8()) {
+        // QString::fromUtf8 drops a mark at the start, which would take it from the path.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return utf8(bytes);
+    }
     return ansiToString(bytes);
+}
+
+QByteArray TextLineReader::fileStart(const QString &firstLine)
+{
+    return firstLine.startsWith(QChar(0xfeff)) ? QByteArray("\xef\xbb\xbf") : QByteArray();
 }
 
 } // namespace tunora

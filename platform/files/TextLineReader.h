@@ -44,8 +44,13 @@ public:
     // Lines left out so far for being longer than the limit.
     qint64 linesLeftOut() const { return m_leftOut; }
 
-    // One line's bytes as text: UTF-8 when they are valid UTF-8, else Windows-1252.
+    // One line's bytes as text: UTF-8 when they are valid UTF-8, else Windows-1252. A
+    // byte-order mark that begins the line is part of it.
     static QString decode(QByteArrayView bytes);
+    // What a UTF-8 text file whose first line is `firstLine` begins with: reading takes a
+    // byte-order mark at the file's start for the encoding, so a first line that begins with
+    // one gets a mark of the file's own before it and reads back whole.
+    static QByteArray fileStart(const QString &firstLine);
 
 private:
     void start(QIODevice *device);

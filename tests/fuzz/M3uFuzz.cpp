@@ -8,6 +8,7 @@
 #include "platform/files/TextLineReader.h"
 
 #include <QBuffer>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -20,9 +21,13 @@ namespace {
 constexpr qsizetype kChunk = 64 * 1024;
 constexpr qsizetype kLongestLine = 4096;
 
+// A byte-order mark that begins a line is part of the line.
 QString decodeLine(QByteArrayView bytes)
 {
-    return bytes.isValidUtf8() ? QString::fromUtf8(bytes) : tunora::ansiToString(bytes);
+    if (!bytes.isValidUtf8())
+        return tunora::ansiToString(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(bytes);
 }
 
 // Split at CR LF, CR or LF after a leading byte-order mark; overlong lines are counted.
@@ -188,6 +193,10 @@ tunora::fuzz::Corpus tunora::fuzz::corpus()
         seed(0, ""),
         seed(0, "a.mp3\r\nb.mp3\r\n"),
         seed(0xc0, "saved.mp3\r\n\xef\xbb\xbfsecond.mp3\nthird\r\n"),
+        // Marks that begin lines: the file's own, then one or two of the first path's.
+        seed(0xc0,
+             "\xef\xbb\xbf\xef\xbb\xbf\xef\xbb\xbf/a.mp3\r\n\xef\xbb\xbf\xef\xbb\xbf/b.mp3\r\n"),
+        seed(0, "\xef\xbb\xbf\xef\xbb\xbf/a.mp3\r\n"),
         seed(0, "#EXTM3U\r\n#EXTINF:123,Artist - Title\r\n/music/a b.mp3\r\n"),
         seed(0, "one\rtwo\nthree\r\n\r\nlast"),
         seed(0, "\xef\xbb\xbf/music/\xc3\xa9t\xc3\xa9.mp3\r\n"),

@@ -55,6 +55,8 @@ tunora::fuzz::Corpus tunora::fuzz::corpus()
         "1:2:3;p;t\nLF only;p\rCR only;p\r\n\n",
         "\xef\xbb\xbf"
         "10:00:00;/m\xc3\xa9t\xc3\xa9o.mp3;Ads",
+        "\xef\xbb\xbf\xef\xbb\xbf"
+        "10:00:00;p;Ads\r\n\xef\xbb\xbf;\xef\xbb\xbf\r\n",
         "\xff\xfe;bad \xc3 utf-8;\xe2\x82\r\n",
         "12:00:00;C:\\Listes\\\xe9t\xe9.m3u;Music\r\n",
         QByteArray("nul\0inside;path\0;Ads\r\n", 23),

@@ -103,6 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "/\xc3\xa9t\xc3\xa9.mp3\r\n/\xe9t\xe9.mp3\r\n",
                  {QStringLiteral("/été.mp3"), QStringLiteral("/été.mp3")}},
         LineCase{"BomThenWindows1252", "\xef\xbb\xbf/\xe9.mp3\r\n", {QStringLiteral("/é.mp3")}},
+        // Only the file's first mark is the encoding's; one that begins a line is the line's.
+        LineCase{"MarksThatBeginLines",
+                 "\xef\xbb\xbf\xef\xbb\xbf/a\r\n\xef\xbb\xbf/b\r\n",
+                 {QChar(0xfeff) + QStringLiteral("/a"), QChar(0xfeff) + QStringLiteral("/b")}},
         LineCase{"CutUtf8IsWindows1252", "/\xc3.mp3\n", {QStringLiteral("/Ã.mp3")}}),
     [](const ::testing::TestParamInfo<LineCase> &info) { return std::string(info.param.name); });
 
