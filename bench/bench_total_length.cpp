@@ -1,6 +1,7 @@
 // "Calculate Total" over 1,000 rows of MP3 and WAV files whose lengths are not known yet,
-// beside an in-process GstDiscoverer loop over the same files. The closing lines print the
-// time per file of both, their ratio, and where the lengths the rows got differ from the
+// beside an in-process GstDiscoverer loop over the same files, kind of file by kind of file
+// (200 rows each). The closing lines print the time per file of both and their ratio for each
+// kind and for the whole list, and where the lengths the rows got differ from the
 // discoverer's and from the length each file was made with.
 #include "app/Forms.h"
 #include "app/Program.h"
@@ -159,44 +160,58 @@ int wholeSeconds(double seconds)
     return static_cast<int>(std::nearbyint(seconds));
 }
 
-std::vector<int> calculatedLengths; // seconds per row, as "TotLength" holds them
-std::vector<double> discoveredLengths;
+// Per row of files().rows: seconds as "TotLength" holds them, and the discoverer's length.
+std::vector<int> calculatedLengths(kRows, -1);
+std::vector<double> discoveredLengths(kRows, -1.0);
 
-void fillList(DeckWindow &window)
+// The rows of one kind, as indexes into files().rows.
+std::vector<size_t> rowsOf(int kind)
+{
+    std::vector<size_t> picked;
+    for (size_t i = 0; i < files().rows.size(); ++i)
+        if (files().rows[i].kind == kind)
+            picked.push_back(i);
+    return picked;
+}
+
+void fillList(DeckWindow &window, const std::vector<size_t> &rows)
 {
     window.mnuClear_Click();
-    for (const Row &r : files().rows) {
+    for (size_t i : rows) {
         auto *item = new QTreeWidgetItem(window.lstClipList);
-        item->setText(DeckWindow::ColLocation, r.path);
+        item->setText(DeckWindow::ColLocation, files().rows[i].path);
     }
 }
 
 void BM_CalculateTotal(benchmark::State &state)
 {
+    const std::vector<size_t> rows = rowsOf(int(state.range(0)));
     auto windows = std::make_unique<Forms>();
     frmPlayer &window = windows->player();
     window.setTransitionType(0);
     for (auto _ : state) {
         state.PauseTiming();
-        fillList(window);
+        fillList(window, rows);
         state.ResumeTiming();
         window.cmdCalculate_Click();
         state.PauseTiming();
-        if (window.lblCantDeTemas->text() != QString::number(kRows))
+        if (window.lblCantDeTemas->text() != QString::number(rows.size()))
             state.SkipWithError("the run did not count every row");
         state.ResumeTiming();
     }
-    calculatedLengths.clear();
-    for (int i = 1; i <= window.rowCount(); ++i)
-        calculatedLengths.push_back(window.row(i)->text(DeckWindow::ColTotLength).toInt());
-    state.SetItemsProcessed(state.iterations() * kRows);
+    for (int i = 1; i <= window.rowCount() && size_t(i) <= rows.size(); ++i)
+        calculatedLengths[rows[size_t(i) - 1]] =
+            window.row(i)->text(DeckWindow::ColTotLength).toInt();
+    state.SetLabel(kindName(int(state.range(0))));
+    state.SetItemsProcessed(state.iterations() * int64_t(rows.size()));
     state.counters["ms_per_file"] =
-        benchmark::Counter(double(kRows) * state.iterations(),
+        benchmark::Counter(double(rows.size()) * state.iterations(),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_DiscovererLoop(benchmark::State &state)
 {
+    const std::vector<size_t> rows = rowsOf(int(state.range(0)));
     GError *error = nullptr;
     GstDiscoverer *discoverer = gst_discoverer_new(5 * GST_SECOND, &error);
     if (!discoverer) {
@@ -206,8 +221,9 @@ void BM_DiscovererLoop(benchmark::State &state)
         return;
     }
     std::vector<QByteArray> uris;
-    for (const Row &r : files().rows) {
-        gchar *uri = gst_filename_to_uri(QFile::encodeName(r.path).constData(), nullptr);
+    for (size_t i : rows) {
+        gchar *uri =
+            gst_filename_to_uri(QFile::encodeName(files().rows[i].path).constData(), nullptr);
         uris.emplace_back(uri);
         g_free(uri);
     }
@@ -223,13 +239,29 @@ void BM_DiscovererLoop(benchmark::State &state)
             }
         }
     }
-    discoveredLengths = lengths;
+    for (size_t i = 0; i < rows.size(); ++i)
+        discoveredLengths[rows[i]] = lengths[i];
     g_object_unref(discoverer);
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetLabel(kindName(int(state.range(0))));
+    state.SetItemsProcessed(state.iterations() * int64_t(rows.size()));
 }
 
-BENCHMARK(BM_DiscovererLoop)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_CalculateTotal)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+// Kind by kind, the discoverer first and then the calculation on the same files.
+void kinds(benchmark::internal::Benchmark *b)
+{
+    b->DenseRange(0, KindCount - 1);
+}
+
+BENCHMARK(BM_DiscovererLoop)
+    ->Apply(kinds)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_CalculateTotal)
+    ->Apply(kinds)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 class TimeReporter : public benchmark::ConsoleReporter
 {
@@ -239,7 +271,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                times[run.run_name.str()] = run.GetAdjustedRealTime();
         }
     }
     std::map<std::string, double> times;
@@ -248,8 +280,6 @@ public:
 void printLengthComparison()
 {
     const auto &rows = files().rows;
-    if (calculatedLengths.size() != rows.size() || discoveredLengths.size() != rows.size())
-        return;
     std::printf("\nlengths per kind (%d rows): rows whose \"TotLength\" differs from\n", kRows);
     std::printf("  %-24s %6s %12s %12s %s\n", "kind", "rows", "discoverer", "as made",
                 "first difference (row, TotLength, discoverer, made)");
@@ -296,17 +326,29 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto discoverer = reporter.times.find("BM_DiscovererLoop");
-    const auto calculate = reporter.times.find("BM_CalculateTotal");
-    if (discoverer != reporter.times.end() && calculate != reporter.times.end() &&
-        discoverer->second > 0) {
-        const double perFile = calculate->second / kRows;
-        const double perFileDiscoverer = discoverer->second / kRows;
-        std::printf("Calculate Total: %.2f ms per file; discoverer: %.2f ms per file; ratio "
-                    "%.2fx (target <= 1x): %s\n",
-                    perFile, perFileDiscoverer, perFile / perFileDiscoverer,
-                    perFile <= perFileDiscoverer ? "met" : "NOT met");
+    std::printf("\nCalculate Total against the discoverer, per file (target <= 1x on every "
+                "kind):\n");
+    double allCalculate = 0, allDiscoverer = 0;
+    bool everyKind = true;
+    for (int kind = 0; kind < KindCount; ++kind) {
+        const auto discoverer = reporter.times.find("BM_DiscovererLoop/" + std::to_string(kind));
+        const auto calculate = reporter.times.find("BM_CalculateTotal/" + std::to_string(kind));
+        if (discoverer == reporter.times.end() || calculate == reporter.times.end() ||
+            discoverer->second <= 0) {
+            everyKind = false;
+            continue;
+        }
+        const double rows = double(rowsOf(kind).size());
+        allCalculate += calculate->second;
+        allDiscoverer += discoverer->second;
+        const double ratio = calculate->second / discoverer->second;
+        std::printf("  %-24s %7.3f ms against %7.3f ms: %.2fx %s\n", kindName(kind),
+                    calculate->second / rows, discoverer->second / rows, ratio,
+                    ratio <= 1.0 ? "met" : "NOT met");
     }
+    if (everyKind && allDiscoverer > 0)
+        std::printf("  %-24s %7.3f ms against %7.3f ms: %.2fx\n", "the whole list",
+                    allCalculate / kRows, allDiscoverer / kRows, allCalculate / allDiscoverer);
     printLengthComparison();
     return 0;
 }

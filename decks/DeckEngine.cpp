@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QSlider>
 #include <QTimer>
 #include <QTreeWidget>
@@ -27,6 +28,11 @@ QString twoDigits(int64_t value)
 }
 
 } // namespace
+
+void DeckWindow::setTotLength(QTreeWidgetItem *item, double seconds)
+{
+    item->setText(ColTotLength, QString::number(seconds, 'f', QLocale::FloatingPointShortest));
+}
 
 QString DeckWindow::SegToMin(const double &Segundos) const
 {
@@ -118,7 +124,7 @@ void DeckWindow::LoadCurrentSong()
         EndPos = 0;
     }
     if (item) {
-        item->setText(ColTotLength, QString::number(duration));
+        setTotLength(item, duration);
     } else {
         StartPos = 0;
         EndPos = 0;

@@ -176,6 +176,9 @@ public:
 
     // Procedures: song load, transport, cue, hand-over, position tick
     QString SegToMin(const double &Segundos) const;
+    // The "TotLength" text of a duration in seconds, whoever measured it: decimal digits without
+    // an exponent, as few as read back to the same number ("300", "200.4").
+    static void setTotLength(QTreeWidgetItem *item, double seconds);
     void btnPlay_Click();
     void btnPause_Click();
     void btnStop_Click();

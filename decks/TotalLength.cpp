@@ -112,9 +112,9 @@ void DeckWindow::cmdCalculate_Click()
             Players[ch] = std::make_unique<Player>();
             Player &player = *Players[ch];
             player.setFileName(item->text(ColLocation));
-            player.OpenFile();
+            player.openFileForDuration();
             d = player.Duration();
-            item->setText(ColTotLength, QString::number(d, 'g', 17));
+            setTotLength(item, d);
             item->setText(ColLength, SegToMin(playable(d)));
         }
         total += playable(d);

@@ -123,11 +123,25 @@ int16_t Player::OpenFile()
         return 1;
     if (!m_graph->renderFile(m_fileName))
         failed = true;
+    if (!takeDuration())
+        failed = true;
+    return failed ? 1 : 0;
+}
+
+int16_t Player::openFileForDuration()
+{
+    m_graph.reset();
+    m_graph = tunora::measureMediaFile(m_fileName);
+    if (!m_graph)
+        return OpenFile();
+    return takeDuration() ? 0 : 1;
+}
+
+bool Player::takeDuration()
+{
     const auto duration = m_graph->duration();
     const auto seconds = duration ? roundSeconds(*duration) : std::nullopt;
     if (seconds)
         setDuration(*seconds);
-    else
-        failed = true;
-    return failed ? 1 : 0;
+    return seconds.has_value();
 }

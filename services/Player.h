@@ -39,6 +39,9 @@ public:
     void PlayFile();
     // 0 when the file was opened, above 0 when any step failed.
     int16_t OpenFile();
+    // OpenFile for a caller that wants the length: where the back end can tell the length
+    // from the file alone, the file is rendered only if it is later played.
+    int16_t openFileForDuration();
     void setFileName(const QString &vData) { m_fileName = vData; }
     QString FileName() const { return m_fileName; }
 
@@ -47,6 +50,9 @@ public:
     static std::optional<int32_t> roundSeconds(double seconds);
 
 private:
+    // Stores the graph's duration; false when it has none that fits.
+    bool takeDuration();
+
     QString m_fileName;
     int32_t m_volume = 0;
     int32_t m_balance = 0;

@@ -135,7 +135,13 @@ FakeMediaGraphFactory::FakeMediaGraphFactory()
             m_graphs.push_back(state);
             return std::make_unique<FakeMediaGraph>(state, m_durations, m_failing);
         },
-        [this](const QString &path) { m_prepared << path; });
+        [this](const QString &path) { m_prepared << path; },
+        [this](const QString &path) -> std::optional<double> {
+            const auto known = m_headerLengths.constFind(path);
+            if (known == m_headerLengths.constEnd())
+                return std::nullopt;
+            return *known;
+        });
 }
 
 FakeMediaGraphFactory::~FakeMediaGraphFactory()

@@ -84,6 +84,8 @@ public:
     void setFailing(const QString &file) { m_failing.insert(file); }
     // Build no graph at all, as a machine without the back end.
     void setUnavailable(bool unavailable) { m_unavailable = unavailable; }
+    // A length the back end tells from the file alone, without rendering it (measureMediaFile).
+    void setHeaderLength(const QString &file, double seconds) { m_headerLengths[file] = seconds; }
     // Given to every graph built from now on; see FakeGraphState::onRender.
     void setOnRender(std::function<void(const QString &path)> onRender)
     {
@@ -99,6 +101,7 @@ public:
 
 private:
     QMap<QString, double> m_durations;
+    QMap<QString, double> m_headerLengths;
     QSet<QString> m_failing;
     bool m_unavailable = false;
     std::function<void(const QString &path)> m_onRender;

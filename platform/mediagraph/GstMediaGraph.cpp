@@ -2,6 +2,7 @@
 
 #include "platform/files/LocalFileName.h"
 #include "platform/files/RegularFile.h"
+#include "platform/mediagraph/HeaderLength.h"
 #include "platform/mediagraph/MpegAudioLength.h"
 
 #include <QDateTime>
@@ -673,7 +674,13 @@ void installGstMediaGraph()
                 return nullptr;
             return std::make_unique<GstMediaGraph>();
         },
-        &GstMediaGraph::prepare);
+        &GstMediaGraph::prepare,
+        [](const QString &path) -> std::optional<double> {
+            // Only where a graph could be built to play the file afterwards.
+            if (!gstReady())
+                return std::nullopt;
+            return lengthFromHeaders(path);
+        });
 }
 
 } // namespace tunora

@@ -1,5 +1,7 @@
 #include "platform/mediagraph/MediaGraph.h"
 
+#include "platform/mediagraph/LengthFirstGraph.h"
+
 namespace tunora {
 
 namespace {
@@ -14,12 +16,31 @@ MediaFilePreparer &preparerRef()
     static MediaFilePreparer preparer;
     return preparer;
 }
+
+MediaLengthReader &lengthReaderRef()
+{
+    static MediaLengthReader reader;
+    return reader;
+}
 } // namespace
 
-void setMediaGraphFactory(MediaGraphFactory factory, MediaFilePreparer preparer)
+void setMediaGraphFactory(MediaGraphFactory factory, MediaFilePreparer preparer,
+                          MediaLengthReader lengthReader)
 {
     factoryRef() = std::move(factory);
     preparerRef() = std::move(preparer);
+    lengthReaderRef() = std::move(lengthReader);
+}
+
+std::unique_ptr<MediaGraph> measureMediaFile(const QString &path)
+{
+    const auto &reader = lengthReaderRef();
+    if (!reader)
+        return nullptr;
+    const std::optional<double> length = reader(path);
+    if (!length)
+        return nullptr;
+    return std::make_unique<LengthFirstGraph>(path, *length);
 }
 
 void prepareMediaFile(const QString &path)

@@ -47,12 +47,20 @@ public:
 
 using MediaGraphFactory = std::function<std::unique_ptr<MediaGraph>()>;
 using MediaFilePreparer = std::function<void(const QString &path)>;
+using MediaLengthReader = std::function<std::optional<double>(const QString &path)>;
 
 // The factory every Player uses to build its graph. Start-up installs the GStreamer one;
 // tests install a fake. Returns nullptr when no back end is available. A back end that can
-// open a file ahead of the graph that will play it also gives a preparer.
-void setMediaGraphFactory(MediaGraphFactory factory, MediaFilePreparer preparer = {});
+// open a file ahead of the graph that will play it also gives a preparer; one that can tell
+// a file's length, as its graph would report it, from the file alone gives a length reader.
+void setMediaGraphFactory(MediaGraphFactory factory, MediaFilePreparer preparer = {},
+                          MediaLengthReader lengthReader = {});
 std::unique_ptr<MediaGraph> createMediaGraph();
+
+// A graph for a file whose length is wanted first: where the back end's length reader knows
+// the length, the graph answers it at once, keeps what it is given, and renders the file only
+// when it is first run. nullptr when the length has to come from rendering the file.
+std::unique_ptr<MediaGraph> measureMediaFile(const QString &path);
 
 // Lets the back end open a file in the background that a graph will soon render, so that
 // renderFile returns sooner then. Changes nothing a graph answers; does nothing without a

@@ -1,6 +1,7 @@
 #include "decks/DeckWindow.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
+#include "services/Player.h"
 #include "support/DeckFixture.h"
 
 #include <QApplication>
@@ -340,6 +341,76 @@ TEST_F(TotalLengthTest, StopsTheSongAndDoesNotStartItAgain)
     EXPECT_EQ(w.CurrentStatus, 0);
     for (const auto &graph : graphs.graphs())
         EXPECT_NE(graph->runState, FakeGraphState::Run::Running) << qPrintable(graph->file);
+}
+
+TEST_F(TotalLengthTest, LengthsTheFilesTellAreTakenWithoutRenderingAndTheLastStillPlays)
+{
+    DeckWindow &w = window(Which::Music);
+    const QStringList paths = addRows(w, 3, 100);
+    for (const QString &path : paths)
+        graphs.setHeaderLength(path, 100.4);
+    // A file whose length only rendering tells.
+    addRow(w, QStringLiteral("/music/plain.ogg"), 50);
+    w.setTransitionType(4);
+
+    w.cmdCalculate_Click();
+
+    EXPECT_EQ(renderedFiles(), QStringList{QStringLiteral("/music/plain.ogg")});
+    EXPECT_EQ(column(w, DeckWindow::ColTotLength),
+              (QStringList{QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("100"),
+                           QStringLiteral("50")}));
+    EXPECT_EQ(w.lblDuracionTotal->text(), QStringLiteral("05:50"));
+
+    // Measured last without rendering, the current deck's file is rendered when it is played,
+    // at the position and volume it was given meanwhile.
+    graphs.setHeaderLength(QStringLiteral("/music/plain.ogg"), 50);
+    w.row(4)->setText(DeckWindow::ColTotLength, QString());
+    w.cmdCalculate_Click();
+    EXPECT_EQ(renderedFiles(), QStringList{QStringLiteral("/music/plain.ogg")});
+    Player *measured = w.Players[w.ChannelPlaying & 1].get();
+    ASSERT_TRUE(measured);
+    measured->setVolume(-2500);
+    measured->setPosition(7);
+    EXPECT_EQ(measured->Position(), 7);
+    w.btnPause_Click();
+    w.btnPlay_Click();
+    const auto played = graphs.last();
+    ASSERT_TRUE(played);
+    EXPECT_EQ(played->file, QStringLiteral("/music/plain.ogg"));
+    EXPECT_EQ(played->runState, FakeGraphState::Run::Running);
+    EXPECT_EQ(played->volume, -2500);
+    EXPECT_EQ(played->position, 7.0);
+}
+
+TEST_F(TotalLengthTest, TotLengthReadsTheSameWhoeverWroteIt)
+{
+    // The song load and Calculate Total measure the same files.
+    const double lengths[] = {0, 59, 999999, 1000000, 2147483647};
+    DeckWindow &w = window(Which::Music);
+    for (double seconds : lengths)
+        addRow(w, QStringLiteral("/music/%1.mp3").arg(seconds, 0, 'f', 0), seconds);
+    w.cmdCalculate_Click();
+    const QStringList calculated = column(w, DeckWindow::ColTotLength);
+    for (int i = 1; i <= w.rowCount(); ++i)
+        w.row(i)->setText(DeckWindow::ColTotLength, QString());
+    for (int i = 1; i <= w.rowCount(); ++i) {
+        w.lstClipList->setCurrentItem(w.row(i));
+        w.mnuCueSelectedItem_Click();
+    }
+    EXPECT_EQ(column(w, DeckWindow::ColTotLength), calculated);
+    EXPECT_EQ(calculated,
+              (QStringList{QStringLiteral("0"), QStringLiteral("59"), QStringLiteral("999999"),
+                           QStringLiteral("1000000"), QStringLiteral("2147483647")}));
+
+    // Digits without an exponent, as few as give the same number back.
+    const std::pair<double, const char *> texts[] = {
+        {200.4, "200.4"}, {0.1, "0.1"}, {1e6, "1000000"}, {1e-7, "0.0000001"}, {-3, "-3"}};
+    QTreeWidgetItem item;
+    for (const auto &[seconds, text] : texts) {
+        DeckWindow::setTotLength(&item, seconds);
+        EXPECT_EQ(item.text(DeckWindow::ColTotLength), QString::fromLatin1(text));
+        EXPECT_EQ(item.text(DeckWindow::ColTotLength).toDouble(), seconds);
+    }
 }
 
 TEST_F(TotalLengthTest, ControlsSitInTheTotalsRowOfEachPanel)
