@@ -1,3 +1,7 @@
+// Opening one file: GStreamer's own discoverer and a bare playbin preroll beside the
+// player's open and hand-over, on a WAV, an MP3 with an Info frame and one without. The audio
+// goes to a fake sink as in the program's tests, unless TUNORA_AUDIO_SINK names another.
+#include "bench/BenchSupport.h"
 #include "platform/mediagraph/GstMediaGraph.h"
 #include "services/Player.h"
 #include "support/AudioFixtures.h"
@@ -10,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
 
 namespace {
 
@@ -77,6 +82,31 @@ void BM_BarePreroll(benchmark::State &state)
     state.SetLabel(std::string(label(state.range(0))) + (known ? "" : ", no duration"));
 }
 
+// GStreamer's own tool for learning a file's length and streams.
+void BM_Discoverer(benchmark::State &state)
+{
+    GError *error = nullptr;
+    GstDiscoverer *discoverer = gst_discoverer_new(5 * GST_SECOND, &error);
+    if (!discoverer) {
+        state.SkipWithError(error ? error->message : "no discoverer");
+        if (error)
+            g_error_free(error);
+        return;
+    }
+    const QByteArray local = QFile::encodeName(files().byIndex(state.range(0)));
+    gchar *uri = gst_filename_to_uri(local.constData(), nullptr);
+    bool known = true;
+    for (auto _ : state) {
+        GstDiscovererInfo *info = gst_discoverer_discover_uri(discoverer, uri, nullptr);
+        known = info && GST_CLOCK_TIME_IS_VALID(gst_discoverer_info_get_duration(info)) && known;
+        if (info)
+            g_object_unref(info);
+    }
+    g_free(uri);
+    g_object_unref(discoverer);
+    state.SetLabel(std::string(label(state.range(0))) + (known ? "" : ", no duration"));
+}
+
 void BM_PlayerOpenFile(benchmark::State &state)
 {
     const QString path = files().byIndex(state.range(0));
@@ -126,6 +156,7 @@ void BM_PlayerHandOver(benchmark::State &state)
     state.SetLabel(label(state.range(0)));
 }
 
+BENCHMARK(BM_Discoverer)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePreroll)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerOpenFile)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerHandOver)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
@@ -134,6 +165,7 @@ BENCHMARK(BM_PlayerHandOver)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    tunora::bench::useHeadlessDefaults();
     gst_init(&argc, &argv);
     tunora::installGstMediaGraph();
     files();

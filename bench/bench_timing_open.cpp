@@ -1,6 +1,7 @@
-// Opening a 10,000-event timing file into the timing window, beside a plain parse of the
-// same file (split into lines and fields, nothing else). The closing line prints the ratio of
-// the two medians. The repetitions of both run interleaved in random order, so that a load on
+// Opening a 10,000-event timing file into the timing window, beside the timing file's own
+// parser on the same bytes and a plain split of them into lines and fields (no decoding, no
+// copies: the floor any reader of the format has to pay). The closing lines print the ratios
+// of the medians. The repetitions of both run interleaved in random order, so that a load on
 // the machine that comes and goes weighs on both alike.
 #include "app/Forms.h"
 #include "bench/BenchSupport.h"
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,6 +71,40 @@ void BM_ParseTimingFile(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
 
+// Lines end at LF, CR LF or CR; fields are cut at ';'. Counts what it finds, so nothing is
+// optimised away.
+void BM_SplitTimingLines(benchmark::State &state)
+{
+    const QByteArray &bytes = timingList().bytes;
+    for (auto _ : state) {
+        const char *at = bytes.constData();
+        const char *const end = at + bytes.size();
+        long lines = 0, fields = 0;
+        while (at < end) {
+            const char *lineEnd = at;
+            while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r')
+                ++lineEnd;
+            for (const char *field = at;;) {
+                const void *cut = std::memchr(field, ';', size_t(lineEnd - field));
+                ++fields;
+                if (!cut)
+                    break;
+                field = static_cast<const char *>(cut) + 1;
+            }
+            ++lines;
+            at = lineEnd;
+            if (at < end && *at == '\r')
+                ++at;
+            if (at < end && *at == '\n')
+                ++at;
+        }
+        if (lines != kEvents)
+            state.SkipWithError("the split lost lines");
+        benchmark::DoNotOptimize(fields);
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+
 void BM_OpenTimingFileIntoTheWindow(benchmark::State &state)
 {
     auto windows = std::make_unique<Forms>();
@@ -81,6 +117,7 @@ void BM_OpenTimingFileIntoTheWindow(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
 
+BENCHMARK(BM_SplitTimingLines)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(9);
 BENCHMARK(BM_ParseTimingFile)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(9);
 BENCHMARK(BM_OpenTimingFileIntoTheWindow)
     ->Unit(benchmark::kMillisecond)
@@ -137,10 +174,21 @@ int main(int argc, char **argv)
     if (parse != reporter.times.end() && open != reporter.times.end() && parse->second.cpu > 0 &&
         parse->second.real > 0) {
         const double ratio = open->second.cpu / parse->second.cpu;
-        std::printf("timing file open / plain parse (medians): %.2fx processor time, %.2fx wall "
+        std::printf("timing file open / its parser (medians): %.2fx processor time, %.2fx wall "
                     "clock (target <= 3x): %s\n",
                     ratio, open->second.real / parse->second.real,
                     ratio <= 3.0 ? "met" : "NOT met");
+    }
+    const auto split = reporter.times.find("BM_SplitTimingLines");
+    if (split != reporter.times.end() && split->second.cpu > 0) {
+        if (open != reporter.times.end())
+            std::printf("timing file open / plain split of the lines (medians): %.2fx processor "
+                        "time\n",
+                        open->second.cpu / split->second.cpu);
+        if (parse != reporter.times.end())
+            std::printf("timing file parser / plain split of the lines (medians): %.2fx processor "
+                        "time\n",
+                        parse->second.cpu / split->second.cpu);
     }
     return 0;
 }

@@ -35,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -172,6 +174,9 @@ struct Usage
 {
     ProcessUsage process;
     long dayFileFds = 0;
+    // The allocator's view, all arenas together: what is handed out, and what it holds free.
+    long heapInUseKb = 0;
+    long heapFreeKb = 0;
 };
 
 Usage usage()
@@ -179,15 +184,18 @@ Usage usage()
     Usage u;
     u.dayFileFds = descriptorsOnDayFiles();
     u.process = processUsage();
+    const struct mallinfo2 heap = mallinfo2();
+    u.heapInUseKb = long((heap.uordblks + heap.hblkhd) / 1024);
+    u.heapFreeKb = long(heap.fordblks / 1024);
     return u;
 }
 
 void print(const char *when, long handovers, long inserts, long silent, const Usage &u)
 {
-    std::printf("%-10s hand-overs %6ld  inserts %4ld  silent %3ld  RSS %8ld kB  threads %3ld  "
-                "open fds %4ld (%ld on the day's files)  %6.0f s\n",
-                when, handovers, inserts, silent, u.process.rssKb, u.process.threads, u.process.fds,
-                u.dayFileFds, runClock.elapsed() / 1000.0);
+    std::printf("%-10s hand-overs %6ld  inserts %4ld  silent %3ld  RSS %8ld kB  heap in use %7ld "
+                "kB, free %6ld kB  threads %3ld  open fds %4ld (%ld on the day's files)  %6.0f s\n",
+                when, handovers, inserts, silent, u.process.rssKb, u.heapInUseKb, u.heapFreeKb,
+                u.process.threads, u.process.fds, u.dayFileFds, runClock.elapsed() / 1000.0);
     std::fflush(stdout);
 }
 
@@ -402,9 +410,11 @@ int main(int argc, char *argv[])
                     handovers, inserts, adsPlayed, returns, failedOpens,
                     static_cast<long long>(QTime(6, 0).secsTo(fakeNow.time()) / 60),
                     runClock.elapsed() / 1000.0);
-        std::printf("growth after %ld hand-overs: RSS %+ld kB, threads %+ld, open fds %+ld "
-                    "(%+ld on the day's files, %+ld others)\n",
+        std::printf("growth after %ld hand-overs: RSS %+ld kB (heap in use %+ld kB, free in the "
+                    "heap %+ld kB), threads %+ld, open fds %+ld (%+ld on the day's files, %+ld "
+                    "others)\n",
                     warmUp, end.process.rssKb - base.process.rssKb,
+                    end.heapInUseKb - base.heapInUseKb, end.heapFreeKb - base.heapFreeKb,
                     end.process.threads - base.process.threads, end.process.fds - base.process.fds,
                     end.dayFileFds - base.dayFileFds,
                     (end.process.fds - end.dayFileFds) - (base.process.fds - base.dayFileFds));
