@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
+#include <gst/pbutils/pbutils.h>
 
 #include <cstdio>
 #include <map>
@@ -67,6 +68,19 @@ inline ProcessUsage processUsage()
                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
                 .size();
     return u;
+}
+
+// GStreamer's own tool for a file's length, the floor for opening one; nullptr, with the
+// benchmark skipped and the reason given, when there is none.
+inline GstDiscoverer *newDiscoverer(benchmark::State &state)
+{
+    GError *error = nullptr;
+    GstDiscoverer *discoverer = gst_discoverer_new(5 * GST_SECOND, &error);
+    if (!discoverer)
+        state.SkipWithError(error ? error->message : "no discoverer");
+    if (error)
+        g_error_free(error);
+    return discoverer;
 }
 
 // Reads every file's tag once per iteration.

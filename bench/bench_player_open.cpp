@@ -85,14 +85,9 @@ void BM_BarePreroll(benchmark::State &state)
 // GStreamer's own tool for learning a file's length and streams.
 void BM_Discoverer(benchmark::State &state)
 {
-    GError *error = nullptr;
-    GstDiscoverer *discoverer = gst_discoverer_new(5 * GST_SECOND, &error);
-    if (!discoverer) {
-        state.SkipWithError(error ? error->message : "no discoverer");
-        if (error)
-            g_error_free(error);
+    GstDiscoverer *discoverer = tunora::bench::newDiscoverer(state);
+    if (!discoverer)
         return;
-    }
     const QByteArray local = QFile::encodeName(files().byIndex(state.range(0)));
     gchar *uri = gst_filename_to_uri(local.constData(), nullptr);
     bool known = true;

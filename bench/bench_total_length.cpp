@@ -212,14 +212,9 @@ void BM_CalculateTotal(benchmark::State &state)
 void BM_DiscovererLoop(benchmark::State &state)
 {
     const std::vector<size_t> rows = rowsOf(int(state.range(0)));
-    GError *error = nullptr;
-    GstDiscoverer *discoverer = gst_discoverer_new(5 * GST_SECOND, &error);
-    if (!discoverer) {
-        state.SkipWithError(error ? error->message : "no discoverer");
-        if (error)
-            g_error_free(error);
+    GstDiscoverer *discoverer = tunora::bench::newDiscoverer(state);
+    if (!discoverer)
         return;
-    }
     std::vector<QByteArray> uris;
     for (size_t i : rows) {
         gchar *uri =
