@@ -40,8 +40,7 @@ QPushButton *stripButton(QWidget *parent, const QString &caption, const char *ba
     auto *button = new WrappingPushButton(caption, parent);
     button->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
     button->setFont(stripFont(8.25));
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; }")
-                              .arg(QLatin1String(backColour)));
+    button->setFaceColour(QColor(QLatin1String(backColour)));
     return button;
 }
 

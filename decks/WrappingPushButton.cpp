@@ -1,11 +1,20 @@
 #include "decks/WrappingPushButton.h"
 
+#include <QPalette>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
 WrappingPushButton::WrappingPushButton(const QString &text, QWidget *parent)
     : QPushButton(text, parent)
 {
+}
+
+void WrappingPushButton::setFaceColour(const QColor &colour)
+{
+    QPalette face = palette();
+    face.setColor(QPalette::Button, colour);
+    face.setColor(QPalette::ButtonText, Qt::black);
+    setPalette(face);
 }
 
 void WrappingPushButton::paintEvent(QPaintEvent *)

@@ -9,6 +9,11 @@ class WrappingPushButton : public QPushButton
 public:
     explicit WrappingPushButton(const QString &text, QWidget *parent = nullptr);
 
+    // A face of the given colour with a black caption, through the palette: a style sheet
+    // colour hands the style a freshly made palette at every repaint, and the style caches the
+    // face it draws under each palette, so every repaint would fill the pixmap cache further.
+    void setFaceColour(const QColor &colour);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 };

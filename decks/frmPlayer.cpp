@@ -33,10 +33,10 @@ DeckDesign musicDesign()
 frmPlayer::frmPlayer(QWidget *parent) : DeckWindow(musicDesign(), parent)
 {
     createStartupControls();
-    cmdLive365id3 = new WrappingPushButton(QStringLiteral("PlayingNow Live365"), Picture1);
-    cmdLive365id3->setGeometry(tunora::twipsRect(1320, 3600, 1125, 480));
-    cmdLive365id3->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: #8080ff; color: black; }"));
+    auto *live365 = new WrappingPushButton(QStringLiteral("PlayingNow Live365"), Picture1);
+    live365->setGeometry(tunora::twipsRect(1320, 3600, 1125, 480));
+    live365->setFaceColour(QColor(0x80, 0x80, 0xff));
+    cmdLive365id3 = live365;
     connect(cmdLive365id3, &QPushButton::clicked, this, [this] { cmdLive365id3_Click(); });
 }
 
