@@ -7,8 +7,8 @@
 #include "timing/frmTiming.h"
 #include "tools/WinSeek.h"
 #include "tools/frmAbout.h"
-#include "tools/frmTunoraOptions.h"
 #include "tools/frmLive365.h"
+#include "tools/frmTunoraOptions.h"
 
 #include <cassert>
 
@@ -61,6 +61,16 @@ Forms::~Forms()
     m_player.reset();
     if (g_current == this)
         g_current = nullptr;
+}
+
+void Forms::setLogClock(std::function<QDateTime()> clock)
+{
+    m_logClock = std::move(clock);
+}
+
+QDateTime Forms::logTime() const
+{
+    return m_logClock ? m_logClock() : QDateTime::currentDateTime();
 }
 
 Forms *Forms::current()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class frmPlayer;
@@ -53,7 +55,13 @@ public:
     void unloadAbout(frmAbout *window);
     bool isLive365Loaded() const { return m_live365 != nullptr; }
 
+    // The clock the deck windows' daily logs read: the system's, unless a test gives another
+    // (an empty one gives the system's back). Every Forms starts with the system's.
+    void setLogClock(std::function<QDateTime()> clock);
+    QDateTime logTime() const;
+
 private:
+    std::function<QDateTime()> m_logClock;
     std::unique_ptr<frmPlayer> m_player;
     std::unique_ptr<frmPlayer2> m_player2;
     std::unique_ptr<frmTiming> m_timing;

@@ -12,13 +12,6 @@ namespace tunora {
 
 namespace {
 
-QDateTime systemClock()
-{
-    return QDateTime::currentDateTime();
-}
-
-DailyLog::Clock g_clock = &systemClock;
-
 // The locale's long time format without its time-zone part, which the log has no use for.
 QString timeFormatWithoutZone(const QLocale &locale)
 {
@@ -40,6 +33,15 @@ QString timeFormatWithoutZone(const QLocale &locale)
     return out.simplified();
 }
 
+// A file name may hold line breaks (the command line and a drop can give one); the entry
+// stays one line, each CR and LF shown as its control picture.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1Char('\r'), QChar(0x240D));
+    text.replace(QLatin1Char('\n'), QChar(0x240A));
+    return text;
+}
+
 bool isWritableFolder(const QString &folder)
 {
     const QFileInfo info(folder);
@@ -52,16 +54,6 @@ QString withSlash(const QString &folder)
 }
 
 } // namespace
-
-void DailyLog::setClock(Clock clock)
-{
-    g_clock = clock ? clock : &systemClock;
-}
-
-QDateTime DailyLog::now()
-{
-    return g_clock();
-}
 
 QString DailyLog::fileName(const QString &folder, const QDateTime &when)
 {
@@ -87,7 +79,7 @@ QString DailyLog::lineText(const QDateTime &when, int16_t activation, const QStr
     else if (activation == 2)
         text += QStringLiteral("LOG END");
     else
-        text += error + line;
+        text += oneLine(error + line);
     return text;
 }
 

@@ -8,21 +8,17 @@
 namespace tunora {
 
 // The daily play log of a deck window: one file per day named folder + yyyyMMdd + ".log",
-// one CR LF line per entry, appended. Name and line come from one reading of the clock.
+// one CR LF line per entry, appended. Name and line come from one reading of the clock,
+// which the caller makes (the windows read theirs from Forms).
 class DailyLog
 {
 public:
-    using Clock = QDateTime (*)();
-
-    // The clock every entry reads once; tests put a fixed instant in.
-    static void setClock(Clock clock);
-    static QDateTime now();
-
     static QString fileName(const QString &folder, const QDateTime &when);
     // Date and time as the locale writes them by default: short date, blank, time with
     // seconds; at exactly midnight the date alone.
     static QString dateTimeText(const QDateTime &when);
-    // Activation 1 is "LOG START", 2 "LOG END", anything else error text and then the line.
+    // Activation 1 is "LOG START", 2 "LOG END", anything else error text and then the line,
+    // with every CR and LF in them written as U+240D and U+240A so the entry stays one line.
     static QString lineText(const QDateTime &when, int16_t activation, const QString &error,
                             const QString &line);
     // Appends one line for the instant, whole or not at all; false, with the reason in

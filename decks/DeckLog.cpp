@@ -20,7 +20,7 @@ void DeckWindow::WriteLog(int16_t LogActivation, const QString &strError, const 
     if (LogActivation != 2 && !WriteLogEnabled)
         return;
     // One clock reading names the file and dates the line, so both agree at midnight.
-    const QDateTime now = tunora::DailyLog::now();
+    const QDateTime now = forms().logTime();
     QString why;
     if (tunora::DailyLog::append(strLogPath, now, LogActivation, strError, LogLine, &why)) {
         logFailureShown = false;

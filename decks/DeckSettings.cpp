@@ -97,8 +97,8 @@ QString settingText(bool value)
 // their handlers run as an operator's change would.
 
 using tunora::GetSetting;
+using tunora::giveStoredValue;
 using tunora::SaveSetting;
-using tunora::settingInRange;
 using tunora::settingSingle;
 using tunora::settingText;
 using tunora::settingTruth;
@@ -116,15 +116,15 @@ const QString kWindow = QStringLiteral("Window");
 const QString kSettings = QStringLiteral("Settings");
 const QString kShowOptions = QStringLiteral("ShowOptions");
 
-// A stored trim the spinner cannot hold gives way to the default, so the song load never
-// uses a value the window does not show.
-std::optional<int32_t> trimSetting(const QString &text, const QSpinBox *spinner)
+// A check box as a control that holds 0 (unchecked) to 1 (checked).
+struct CheckBoxValue
 {
-    const auto value = settingWhole16(text);
-    if (!value)
-        return std::nullopt;
-    return settingInRange(*value, spinner->minimum(), spinner->maximum(), 0);
-}
+    QCheckBox &box;
+    int minimum() const { return 0; }
+    int maximum() const { return 1; }
+    int value() const { return box.isChecked() ? 1 : 0; }
+    void setValue(int value) { box.setChecked(value == 1); }
+};
 
 // A stored position in whole twips or pixels; a number beyond the range of a position
 // leaves the window or button where it is.
@@ -150,37 +150,35 @@ void DeckWindow::GetSettings()
         return GetSetting(app, section, key, def);
     };
 
-    // The transition setters keep the variable and the control on one value in range.
-    if (const auto time = settingWhole32(
-            get(kTransitions, QStringLiteral("TransitionTime"), QStringLiteral("1"))))
-        setTransitionTime(*time);
-    if (const auto type = settingWhole16(
-            get(kTransitions, QStringLiteral("TransitionType"), QStringLiteral("0"))))
-        setTransitionType(*type);
-    if (const auto cut = trimSetting(
-            get(kTrimming, QStringLiteral("CutFirst"), QStringLiteral("0")), spinCutFirst)) {
-        CutFirst = *cut;
-        spinCutFirst->setValue(CutFirst);
-    }
-    if (const auto cut = trimSetting(get(kTrimming, QStringLiteral("CutLast"), QStringLiteral("0")),
-                                     spinCutLast)) {
-        CutLast = *cut;
-        spinCutLast->setValue(CutLast);
-    }
+    // Every value goes through giveStoredValue: one the control does not accept leaves it as
+    // it was, and the variable follows the control. A text that is no number is refused
+    // alike, so the variable never keeps a value the window does not show.
+    giveStoredValue(
+        *spinTransitionTime,
+        settingWhole32(get(kTransitions, QStringLiteral("TransitionTime"), QStringLiteral("1"))),
+        [this] { spinTransitionTime_Change(); });
+    // -1 is a kind without a button, as a text that is no number is.
+    setTransitionType(
+        settingWhole16(get(kTransitions, QStringLiteral("TransitionType"), QStringLiteral("0")))
+            .value_or(-1));
+    giveStoredValue(*spinCutFirst,
+                    settingWhole16(get(kTrimming, QStringLiteral("CutFirst"), QStringLiteral("0"))),
+                    [this] { spinCutFirst_Change(); });
+    giveStoredValue(*spinCutLast,
+                    settingWhole16(get(kTrimming, QStringLiteral("CutLast"), QStringLiteral("0"))),
+                    [this] { spinCutLast_Change(); });
 
     vscVolume[0]->setValue(vscVolume[0]->maximum());
     vscVolume[1]->setValue(vscVolume[1]->maximum());
 
-    // A master level the slider cannot hold would leave it at its silent design value.
-    if (const auto volume =
-            settingWhole16(get(kBasicAudio, QStringLiteral("Volume"), QStringLiteral("64"))))
-        hscVolume->setValue(
-            settingInRange(*volume, hscVolume->minimum(), hscVolume->maximum(), 64));
-
-    if (const auto rnd =
-            settingWhole16(get(kRandomPlayback, QStringLiteral("rnd"), QStringLiteral("0"))))
-        if (*rnd == 0 || *rnd == 1)
-            chkRndPlay->setChecked(*rnd == 1);
+    // The current deck's fader follows the master level, whatever the slider keeps.
+    giveStoredValue(
+        *hscVolume,
+        settingWhole16(get(kBasicAudio, QStringLiteral("Volume"), QStringLiteral("64"))),
+        [this] { hscVolume_Change(); });
+    giveStoredValue(
+        CheckBoxValue{*chkRndPlay},
+        settingWhole16(get(kRandomPlayback, QStringLiteral("rnd"), QStringLiteral("0"))), [] {});
 
     if (const auto top = positionSetting(
             get(kButtons, QStringLiteral("cmdShowOptionsTop"), QStringLiteral("264"))))
@@ -247,13 +245,10 @@ void DeckWindow::SaveSettings()
 
 void frmPlayer2::getOwnSettings(const QString &appName)
 {
-    const auto wait = settingWhole16(
-        GetSetting(appName, kSettings, QStringLiteral("WaitSong"), QStringLiteral("0")));
-    if (!wait)
-        return;
-    WaitForCurrentSongToEnd = static_cast<int16_t>(settingInRange(*wait, 0, 1, 0));
-    if (chkWaitForSong)
-        chkWaitForSong->setChecked(WaitForCurrentSongToEnd == 1);
+    giveStoredValue(CheckBoxValue{*chkWaitForSong},
+                    settingWhole16(GetSetting(appName, kSettings, QStringLiteral("WaitSong"),
+                                              QStringLiteral("0"))),
+                    [this] { chkWaitForSong_Click(); });
 }
 
 void frmPlayer2::saveOwnSettings(const QString &appName)

@@ -6,7 +6,7 @@
 #include <optional>
 
 // Conversions between stored setting texts and the deck windows' values. Every reader
-// returns nothing for a text it cannot convert, so the caller leaves its value alone.
+// returns nothing for a text it cannot convert, which giveStoredValue refuses.
 namespace tunora {
 
 // Product name that every deck window's application name begins with.
@@ -31,11 +31,19 @@ QString settingText(int32_t value);
 QString settingText(float value);
 QString settingText(bool value);
 
-// A stored value that the control cannot hold gives way to the key's default, so the
-// variable and the control always agree on a value in range.
-inline int32_t settingInRange(int32_t value, int32_t minimum, int32_t maximum, int32_t fallback)
+// The one rule for a stored value given to a control that holds minimum() to maximum()
+// (a spinner, a slider, a check box, the transition buttons): a value the control does not
+// accept, or a text that was no number at all (nothing), leaves the control as it was. The
+// control's handler runs when its value changes; otherwise it runs here, so the variable
+// the handler keeps always follows what the control shows.
+template <typename Control, typename Handler>
+void giveStoredValue(Control &&control, std::optional<int32_t> value, Handler &&handler)
 {
-    return value < minimum || value > maximum ? fallback : value;
+    if (value && *value >= control.minimum() && *value <= control.maximum() &&
+        *value != control.value())
+        control.setValue(*value);
+    else
+        handler();
 }
 
 } // namespace tunora

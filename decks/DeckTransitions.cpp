@@ -1,5 +1,6 @@
 // The transition options, the transition tick, the master level and deck faders, the
 // position slider and the hidden pitch and balance sliders of both deck windows.
+#include "decks/DeckSettings.h"
 #include "decks/DeckWindow.h"
 #include "decks/NumberRanges.h"
 #include "decks/TransitionPictures.h"
@@ -62,30 +63,36 @@ void DeckWindow::spinCutLast_Change()
 
 void DeckWindow::setTransitionTime(int seconds)
 {
-    const int value =
-        std::clamp(seconds, spinTransitionTime->minimum(), spinTransitionTime->maximum());
-    TransitionTime = value;
-    if (spinTransitionTime->value() == value)
-        spinTransitionTime_Change();
-    else
-        spinTransitionTime->setValue(value);
+    giveStoredValue(*spinTransitionTime, seconds, [this] { spinTransitionTime_Change(); });
 }
+
+namespace {
+
+// The option buttons as one control whose value is the index of the selected button.
+struct TransitionButtons
+{
+    const std::array<QRadioButton *, 5> &buttons;
+    int minimum() const { return 0; }
+    int maximum() const { return int(buttons.size()) - 1; }
+    int value() const
+    {
+        for (int i = 0; i < int(buttons.size()); ++i)
+            if (buttons[i]->isChecked())
+                return i;
+        return -1;
+    }
+    void setValue(int index) { buttons[index]->setChecked(true); }
+};
+
+} // namespace
 
 void DeckWindow::setTransitionType(int kind)
 {
-    // A kind with no button keeps the button that is selected.
-    int index = kind;
-    if (index < 0 || index >= int(optTransition.size())) {
-        index = 0;
-        for (int i = 0; i < int(optTransition.size()); ++i)
-            if (optTransition[i]->isChecked())
-                index = i;
-    }
-    TransitionType = static_cast<int16_t>(index);
-    if (optTransition[index]->isChecked())
-        optTransition_Click(index);
-    else
-        optTransition[index]->setChecked(true);
+    TransitionButtons buttons{optTransition};
+    giveStoredValue(buttons, kind, [this, &buttons] {
+        if (const int selected = buttons.value(); selected >= 0)
+            optTransition_Click(selected);
+    });
 }
 
 void frmPlayer::spinTransitionTime_Change()

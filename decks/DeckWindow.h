@@ -347,10 +347,10 @@ private:
 
     // Transitions, trims and faders
 public:
-    // Give the transition time or kind through its control, so that the variable always
-    // holds what the control shows: a time outside the spinner's range is brought into it,
-    // a kind without a button keeps the selected button. The control's handler runs even
-    // when the control already holds the value.
+    // Give the transition time or kind through its control as a stored value is given: one
+    // the control does not accept (a time outside the spinner's range, a kind without a
+    // button) leaves the control as it was. The control's handler runs either way, so the
+    // variable always holds what the control shows.
     void setTransitionTime(int seconds);
     void setTransitionType(int kind);
 

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -138,6 +139,33 @@ TEST_F(StartupTest, QuotedPathWithBlankIsOneRowPlayingInBothWindows)
         ASSERT_TRUE(graph);
         EXPECT_EQ(graph->runState, tunora::FakeGraphState::Run::Running);
     }
+}
+
+// A name given on the command line may hold line breaks; each window's log entry for it
+// is still one line.
+TEST_F(StartupTest, CommandLineNameWithLineBreaksIsLoggedOnOneLine)
+{
+    const QString path = QStringLiteral("/music/two\nlines\r.mp3");
+    graphs.setDuration(path, 200);
+    tunora::setCommandLine(tunora::commandLineText({path}));
+    const QString logs = dir.filePath(QStringLiteral("logs")) + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(logs));
+    for (const QString &app : {musicApp(), timePriorityApp()}) {
+        tunora::SaveSetting(app, QStringLiteral("Settings"), QStringLiteral("LogFolder"), logs);
+        tunora::SaveSetting(app, QStringLiteral("Settings"), QStringLiteral("WriteLog"),
+                            QStringLiteral("True"));
+    }
+    windows->setLogClock([] { return QDateTime(QDate(2001, 3, 5), QTime(9, 0, 0)); });
+    frmPlayer &player = windows->player();
+    ASSERT_EQ(player.CurrentStatus, 1);
+
+    const QByteArray log = tunora::test::readBytes(logs + QStringLiteral("20010305.log"));
+    // Both windows played it: two entries, and no line break but their ends.
+    EXPECT_EQ(log.count('\n'), 2) << log.toStdString();
+    EXPECT_EQ(log.count('\r'), 2) << log.toStdString();
+    const QByteArray entry = " ; /music/two\xe2\x90\x8alines\xe2\x90\x8d.mp3\r\n";
+    EXPECT_TRUE(log.endsWith(entry)) << log.toStdString();
+    EXPECT_TRUE(log.left(log.indexOf('\n') + 1).endsWith(entry)) << log.toStdString();
 }
 
 TEST_F(StartupTest, PlaylistOnTheCommandLinePlaysFromItsFirstRowInBothWindows)

@@ -117,7 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"MidnightShowsDateOnly", at(2002, 1, 1, 0, 0, 0, 400), 0, "", "/a.mp3",
                  "1/1/02 ; /a.mp3"},
         LineCase{"SecondAfterMidnight", at(2002, 1, 1, 0, 0, 1), 0, "", "/a.mp3",
-                 "1/1/02 12:00:01 AM ; /a.mp3"}),
+                 "1/1/02 12:00:01 AM ; /a.mp3"},
+        // A name that holds line breaks stays on the entry's one line, the breaks shown.
+        LineCase{"LineFeedInName", at(2001, 3, 5, 9, 0, 0), 0, "", "/m/a\nb.mp3",
+                 QString::fromUtf8("3/5/01 9:00:00 AM ; /m/a\u240Ab.mp3")},
+        LineCase{"CrLfInName", at(2001, 3, 5, 9, 0, 0), 0, "", "/m/a\r\nb\r.mp3",
+                 QString::fromUtf8("3/5/01 9:00:00 AM ; /m/a\u240D\u240Ab\u240D.mp3")},
+        LineCase{"BreakInErrorText", at(2001, 3, 5, 9, 0, 0), 7, "E\n", "\\x",
+                 QString::fromUtf8("3/5/01 9:00:00 AM ; E\u240A\\x")}),
     [](const ::testing::TestParamInfo<LineCase> &info) { return std::string(info.param.name); });
 
 TEST_F(UsLocale, AppendWritesCrLfLinesIntoTheDayFile)
@@ -207,12 +214,19 @@ QDateTime fixedClock()
     return at(2003, 7, 4, 6, 5, 4);
 }
 
-TEST(DailyLogTest, ClockCanBeReplaced)
+using LogClockTest = DeckFixture;
+
+// The clock belongs to the windows: a fresh set of windows reads the system clock again,
+// whatever the last one was given.
+TEST_F(LogClockTest, FreshWindowsReadTheSystemClock)
 {
-    DailyLog::setClock(&fixedClock);
-    EXPECT_EQ(DailyLog::now(), fixedClock());
-    DailyLog::setClock(nullptr);
-    EXPECT_LE(qAbs(DailyLog::now().secsTo(QDateTime::currentDateTime())), 5);
+    windows->setLogClock(&fixedClock);
+    EXPECT_EQ(windows->logTime(), fixedClock());
+    windows = std::make_unique<Forms>();
+    EXPECT_LE(qAbs(windows->logTime().secsTo(QDateTime::currentDateTime())), 5);
+    windows->setLogClock(&fixedClock);
+    windows->setLogClock({});
+    EXPECT_LE(qAbs(windows->logTime().secsTo(QDateTime::currentDateTime())), 5);
 }
 
 // The window's log, with the locale and the clock pinned.
@@ -223,14 +237,13 @@ protected:
     {
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        DailyLog::setClock(&clock);
+        windows->setLogClock(&clock);
         s_readings.clear();
         folder = dir.path() + QStringLiteral("/logs/");
         QDir().mkpath(folder);
     }
     ~DeckLogTest() override
     {
-        DailyLog::setClock(nullptr);
         QLocale::setDefault(m_locale);
         LogFolderCaller = 0;
     }

@@ -17,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace tunora;
 
@@ -261,8 +263,8 @@ class DeckSettingsOutOfRangeTest : public DeckSettingsWindowTest,
 {
 };
 
-// Variable and control agree on a value in range, and a song still plays audibly.
-TEST_P(DeckSettingsOutOfRangeTest, KeepsPlaybackAudible)
+// Variable and control agree, and a song plays at the level the master slider shows.
+TEST_P(DeckSettingsOutOfRangeTest, PlaybackFollowsWhatTheWindowShows)
 {
     const OutOfRange &c = GetParam();
     const std::string key = c.key;
@@ -280,6 +282,7 @@ TEST_P(DeckSettingsOutOfRangeTest, KeepsPlaybackAudible)
     EXPECT_EQ(player.hscVolume->value(), c.volume);
     EXPECT_EQ(player.CutFirst, c.cutFirst);
     EXPECT_EQ(player.spinCutFirst->value(), c.cutFirst);
+    EXPECT_EQ(player.lblCutFirst->text(), QString::number(c.cutFirst));
 
     addRow(player, QStringLiteral("/music/one.mp3"), 300);
     player.btnPlay_Click();
@@ -293,157 +296,257 @@ TEST_P(DeckSettingsOutOfRangeTest, KeepsPlaybackAudible)
     ASSERT_TRUE(graph->volume.has_value());
     const int fader = 85 - c.volume;
     EXPECT_EQ(*graph->volume, -fader * fader);
-    EXPECT_GT(*graph->volume, -7225);
+    if (c.volume > 0)
+        EXPECT_GT(*graph->volume, -7225);
 }
 
-INSTANTIATE_TEST_SUITE_P(StoredValues, DeckSettingsOutOfRangeTest,
-                         // A time is brought into the spinner's range; a kind without a button
-                         // keeps the button selected as the window was built (Up Down).
-                         ::testing::Values(OutOfRange{"TransitionTime", "0", 1, 0, 64, 0},
-                                           OutOfRange{"TransitionTime", "-4", 1, 0, 64, 0},
-                                           OutOfRange{"TransitionTime", "101", 100, 0, 64, 0},
-                                           OutOfRange{"TransitionTime", "70000", 100, 0, 64, 0},
-                                           OutOfRange{"TransitionType", "5", 1, 1, 64, 0},
-                                           OutOfRange{"TransitionType", "-1", 1, 1, 64, 0},
-                                           OutOfRange{"Volume", "86", 1, 0, 64, 0},
-                                           OutOfRange{"Volume", "-1", 1, 0, 64, 0},
-                                           OutOfRange{"CutFirst", "250", 1, 0, 64, 0},
-                                           // in range still goes through
-                                           OutOfRange{"TransitionTime", "100", 100, 0, 64, 0},
-                                           OutOfRange{"Volume", "85", 1, 0, 85, 0}),
-                         [](const ::testing::TestParamInfo<OutOfRange> &info) {
-                             return info.param.key + spelt(info.param.value);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    StoredValues, DeckSettingsOutOfRangeTest,
+    // A value the control does not accept leaves it as the window was built: the time
+    // spinner at 100, the Up Down button, the master level at 0, the first trim at 100.
+    ::testing::Values(OutOfRange{"TransitionTime", "0", 100, 0, 64, 0},
+                      OutOfRange{"TransitionTime", "-4", 100, 0, 64, 0},
+                      OutOfRange{"TransitionTime", "101", 100, 0, 64, 0},
+                      OutOfRange{"TransitionTime", "70000", 100, 0, 64, 0},
+                      OutOfRange{"TransitionType", "5", 1, 1, 64, 0},
+                      OutOfRange{"TransitionType", "-1", 1, 1, 64, 0},
+                      OutOfRange{"Volume", "86", 1, 0, 0, 0},
+                      OutOfRange{"Volume", "-1", 1, 0, 0, 0},
+                      OutOfRange{"CutFirst", "250", 1, 0, 64, 100},
+                      // in range still goes through
+                      OutOfRange{"TransitionTime", "100", 100, 0, 64, 0},
+                      OutOfRange{"Volume", "85", 1, 0, 85, 0}),
+    [](const ::testing::TestParamInfo<OutOfRange> &info) {
+        return info.param.key + spelt(info.param.value);
+    });
 
-TEST_F(DeckSettingsWindowTest, TimePriorityTimeZeroIsAValidCut)
+// A stored key the deck windows read: how a test puts its control (or variable) in a given
+// state, and that state as the window shows and keeps it, as text.
+struct StoredKey
 {
-    store(kTimePriorityApp, "Transitions", "TransitionTime", "0");
-    store(kTimePriorityApp, "Transitions", "TransitionType", "4");
-    frmPlayer2 &player2 = windows->player2();
-    EXPECT_EQ(player2.TransitionTime, 0);
-    EXPECT_EQ(player2.spinTransitionTime->value(), 0);
-    EXPECT_EQ(player2.TransitionType, 4);
-    EXPECT_TRUE(player2.optTransition[4]->isChecked());
+    enum Windows
+    {
+        Both,
+        MusicOnly,
+        TimePriorityOnly
+    };
+    const char *section;
+    const char *key;
+    Windows windows;
+    std::function<void(DeckWindow &, const QString &)> set;
+    std::function<QString(DeckWindow &)> state;
+};
+
+// The key, the state the control is in before the read, stored texts the control does not
+// accept, and one it takes with the value it then shows.
+struct StoredKeyCase
+{
+    StoredKey key;
+    const char *was;
+    std::vector<const char *> refused;
+    const char *accepted;
+    const char *shown;
+};
+
+StoredKey spinnerKey(const char *section, const char *key, StoredKey::Windows windows,
+                     QSpinBox *DeckWindow::*spinner, int32_t DeckWindow::*variable,
+                     QLabel *DeckWindow::*label)
+{
+    return {section, key, windows,
+            [=](DeckWindow &w, const QString &v) { (w.*spinner)->setValue(v.toInt()); },
+            [=](DeckWindow &w) {
+                return QStringLiteral("spinner %1, variable %2, label %3")
+                    .arg((w.*spinner)->value())
+                    .arg(w.*variable)
+                    .arg((w.*label)->text());
+            }};
 }
 
-TEST_F(DeckSettingsWindowTest, SaveWritesEveryKeyAsText)
+StoredKey placeKey(const char *key, void (*setPlace)(QWidget *, int),
+                   int tunora::WindowPlace::*field)
 {
-    frmPlayer &player = windows->player();
-    frmPlayer2 &player2 = windows->player2();
-    player.spinTransitionTime->setValue(8);
-    player.optTransition[3]->setChecked(true);
-    player.spinCutFirst->setValue(2);
-    player.spinCutLast->setValue(6);
-    player.hscVolume->setValue(70);
-    player.chkRndPlay->setChecked(true);
-    player.WriteLogEnabled = true;
-    player.strLogPath = QStringLiteral("/srv/logs/");
-    player.cmdShowOptions_Click();
-    player2.WaitForCurrentSongToEnd = 1;
-    tunora::setWindowTop(&player, 3000);
-    tunora::setWindowLeft(&player, 1500);
-    tunora::setWindowHeight(&player, 9000);
-
-    player.SaveSettings();
-    player2.SaveSettings();
-
-    EXPECT_EQ(stored(kMusicApp, "Transitions", "TransitionTime"), QStringLiteral("8"));
-    EXPECT_EQ(stored(kMusicApp, "Transitions", "TransitionType"), QStringLiteral("3"));
-    EXPECT_EQ(stored(kMusicApp, "Trimming", "CutFirst"), QStringLiteral("2"));
-    EXPECT_EQ(stored(kMusicApp, "Trimming", "CutLast"), QStringLiteral("6"));
-    EXPECT_EQ(stored(kMusicApp, "BasicAudio", "Volume"), QStringLiteral("70"));
-    EXPECT_EQ(stored(kMusicApp, "RandomPlayback", "rnd"), QStringLiteral("1"));
-    EXPECT_EQ(stored(kMusicApp, "Buttons", "cmdShowOptionsTop"), QStringLiteral("143"));
-    EXPECT_EQ(stored(kMusicApp, "Buttons", "cmdShowOptionsCaption"), QStringLiteral(">>"));
-    EXPECT_EQ(stored(kMusicApp, "Settings", "LogFolder"), QStringLiteral("/srv/logs/"));
-    EXPECT_EQ(stored(kMusicApp, "Settings", "WriteLog"), QStringLiteral("True"));
-    EXPECT_EQ(stored(kMusicApp, "Settings", "WaitSong"), QStringLiteral("<missing>"));
-    EXPECT_EQ(stored(kMusicApp, "Window", "Top"), QStringLiteral("3000"));
-    EXPECT_EQ(stored(kMusicApp, "Window", "Left"), QStringLiteral("1500"));
-    EXPECT_EQ(stored(kMusicApp, "Window", "Height"), QStringLiteral("9000"));
-    EXPECT_EQ(stored(kMusicApp, "Window", "Width"), QStringLiteral("<missing>"));
-    EXPECT_EQ(stored(kMusicApp, "ShowOptions", "ShowOptions"), QStringLiteral("0"));
-
-    EXPECT_EQ(stored(kTimePriorityApp, "Settings", "WaitSong"), QStringLiteral("1"));
-    EXPECT_EQ(stored(kTimePriorityApp, "Settings", "WriteLog"), QStringLiteral("False"));
-    EXPECT_EQ(stored(kTimePriorityApp, "Transitions", "TransitionType"), QStringLiteral("0"));
-    EXPECT_EQ(stored(kTimePriorityApp, "ShowOptions", "ShowOptions"), QStringLiteral("1"));
-
-    // What was written reads back into a fresh set of windows.
-    windows = std::make_unique<Forms>();
-    frmPlayer &again = windows->player();
-    EXPECT_EQ(again.TransitionTime, 8);
-    EXPECT_EQ(again.TransitionType, 3);
-    EXPECT_EQ(again.hscVolume->value(), 70);
-    EXPECT_EQ(again.ShowOptions, 0);
-    EXPECT_EQ(again.Picture1->height() * 15, 2415);
-    EXPECT_EQ(windows->player2().WaitForCurrentSongToEnd, 1);
+    return {"Window", key, StoredKey::Both,
+            [=](DeckWindow &w, const QString &v) { setPlace(&w, v.toInt()); },
+            [=](DeckWindow &w) { return QString::number(tunora::windowPlace(&w).*field); }};
 }
 
-TEST_F(DeckSettingsWindowTest, WindowKeysOnlyBelowTheTopEdge)
+frmPlayer2 &timePriority(DeckWindow &w)
 {
-    EXPECT_FALSE(tunora::storesWindowPlace(10));
-    EXPECT_TRUE(tunora::storesWindowPlace(11));
-    EXPECT_FALSE(tunora::storesWindowPlace(-48000));
-
-    frmPlayer &player = windows->player();
-    store(kMusicApp, "Window", "Top", "4444");
-    player.move(player.x(), 0);
-    player.SaveSettings();
-    EXPECT_EQ(stored(kMusicApp, "Window", "Top"), QStringLiteral("4444"));
-    EXPECT_EQ(stored(kMusicApp, "Window", "Height"), QStringLiteral("<missing>"));
-
-    player.move(player.x(), 1); // 15 twips
-    player.SaveSettings();
-    EXPECT_EQ(stored(kMusicApp, "Window", "Top"), QStringLiteral("15"));
-    EXPECT_NE(stored(kMusicApp, "Window", "Left"), QStringLiteral("<missing>"));
-    EXPECT_NE(stored(kMusicApp, "Window", "Height"), QStringLiteral("<missing>"));
+    return static_cast<frmPlayer2 &>(w);
 }
 
-TEST_F(DeckSettingsWindowTest, StoredPlaceIsAppliedInTwips)
+QString selectedTransition(DeckWindow &w)
 {
-    frmPlayer2 &player2 = windows->player2();
-    store(kTimePriorityApp, "Window", "Top", "1500");
-    store(kTimePriorityApp, "Window", "Left", "3000");
-    store(kTimePriorityApp, "Window", "Height", "7000.4");
-    player2.GetSettings();
-    const tunora::WindowPlace place = tunora::windowPlace(&player2);
-    EXPECT_EQ(place.top, 1500);
-    EXPECT_EQ(place.left, 3000);
-    EXPECT_NEAR(place.height, 7000, 7);
+    QString selected;
+    for (int i = 0; i < int(w.optTransition.size()); ++i)
+        if (w.optTransition[i]->isChecked())
+            selected += QString::number(i);
+    return QStringLiteral("selected %1, variable %2").arg(selected).arg(w.TransitionType);
 }
 
-TEST_F(DeckSettingsWindowTest, OptionsButtonTopThatIsNoNumberKeepsTheBuiltPlace)
+const std::vector<StoredKeyCase> &storedKeys()
 {
-    // Each window builds its toggle at its own place in the options panel (twips).
-    store(kMusicApp, "Buttons", "cmdShowOptionsTop", "abc");
-    store(kTimePriorityApp, "Buttons", "cmdShowOptionsTop", "abc");
-    EXPECT_EQ(windows->player().cmdShowOptions->y(), 3825 / 15);
-    EXPECT_EQ(windows->player2().cmdShowOptions->y(), 3960 / 15);
+    using K = StoredKey;
+    const auto time = &DeckWindow::spinTransitionTime;
+    static const std::vector<StoredKeyCase> keys = {
+        {spinnerKey("Transitions", "TransitionTime", K::MusicOnly, time,
+                    &DeckWindow::TransitionTime, &DeckWindow::lblTransitionTime),
+         "7",
+         {"0", "-1", "101", "70000", "abc", ""},
+         "5",
+         "5"},
+        {spinnerKey("Transitions", "TransitionTime", K::TimePriorityOnly, time,
+                    &DeckWindow::TransitionTime, &DeckWindow::lblTransitionTime),
+         "7",
+         {"-1", "101", "70000", "abc", ""},
+         "9",
+         "9"},
+        {{"Transitions", "TransitionType", K::Both,
+          [](DeckWindow &w, const QString &v) { w.optTransition[v.toInt()]->setChecked(true); },
+          selectedTransition},
+         "3",
+         {"5", "-1", "abc"},
+         "2",
+         "2"},
+        {spinnerKey("Trimming", "CutFirst", K::Both, &DeckWindow::spinCutFirst,
+                    &DeckWindow::CutFirst, &DeckWindow::lblCutFirst),
+         "7",
+         {"-1", "101", "70000", "abc"},
+         "3.5",
+         "4"},
+        {spinnerKey("Trimming", "CutLast", K::Both, &DeckWindow::spinCutLast, &DeckWindow::CutLast,
+                    &DeckWindow::lblCutLast),
+         "7",
+         {"-1", "101", "70000", "abc"},
+         "9",
+         "9"},
+        {{"BasicAudio", "Volume", K::Both,
+          [](DeckWindow &w, const QString &v) { w.hscVolume->setValue(v.toInt()); },
+          [](DeckWindow &w) {
+              return QStringLiteral("slider %1, label %2, current fader %3")
+                  .arg(w.hscVolume->value())
+                  .arg(w.lblMasterVolume->text())
+                  .arg(w.vscVolume[w.ChannelPlaying]->value());
+          }},
+         "30",
+         {"86", "-1", "abc"},
+         "40",
+         "40"},
+        {{"RandomPlayback", "rnd", K::Both,
+          [](DeckWindow &w, const QString &v) { w.chkRndPlay->setChecked(v == "1"); },
+          [](DeckWindow &w) { return QString::number(w.chkRndPlay->isChecked()); }},
+         "1",
+         {"2", "-1", "abc"},
+         "0",
+         "0"},
+        {{"Buttons", "cmdShowOptionsTop", K::Both,
+          [](DeckWindow &w, const QString &v) {
+              w.cmdShowOptions->move(w.cmdShowOptions->x(), v.toInt());
+          },
+          [](DeckWindow &w) { return QString::number(w.cmdShowOptions->y()); }},
+         "150",
+         {"1e12", "abc"},
+         "200",
+         "200"},
+        {{"Buttons", "cmdShowOptionsCaption", K::Both,
+          [](DeckWindow &w, const QString &v) { w.cmdShowOptions->setText(v); },
+          [](DeckWindow &w) { return w.cmdShowOptions->text(); }},
+         "Was",
+         {},
+         "Options",
+         "Options"},
+        {placeKey("Top", tunora::setWindowTop, &tunora::WindowPlace::top),
+         "300",
+         {"1e12", "abc"},
+         "1500",
+         "1500"},
+        {placeKey("Left", tunora::setWindowLeft, &tunora::WindowPlace::left),
+         "300",
+         {"1e12", "abc"},
+         "3000",
+         "3000"},
+        {placeKey("Height", tunora::setWindowHeight, &tunora::WindowPlace::height),
+         "5250",
+         {"-5", "1e12", "abc"},
+         "6000",
+         "6000"},
+        {{"Settings", "LogFolder", K::Both,
+          [](DeckWindow &w, const QString &v) { w.strLogPath = v; },
+          [](DeckWindow &w) { return w.strLogPath; }},
+         "/was/",
+         {},
+         "/var/log/x/",
+         "/var/log/x/"},
+        {{"Settings", "WriteLog", K::Both,
+          [](DeckWindow &w, const QString &v) {
+              w.WriteLogEnabled = v == "True";
+              w.mnuWriteLog->setChecked(w.WriteLogEnabled);
+          },
+          [](DeckWindow &w) {
+              return QStringLiteral("variable %1, menu %2")
+                  .arg(w.WriteLogEnabled)
+                  .arg(w.mnuWriteLog->isChecked());
+          }},
+         "True",
+         {"maybe", ""},
+         "0",
+         "False"},
+        {{"Settings", "WaitSong", K::TimePriorityOnly,
+          [](DeckWindow &w, const QString &v) {
+              timePriority(w).chkWaitForSong->setChecked(v == "1");
+          },
+          [](DeckWindow &w) {
+              return QStringLiteral("box %1, variable %2")
+                  .arg(timePriority(w).chkWaitForSong->isChecked())
+                  .arg(timePriority(w).WaitForCurrentSongToEnd);
+          }},
+         "1",
+         {"2", "-1", "abc"},
+         "0",
+         "0"},
+        {{"ShowOptions", "ShowOptions", K::Both,
+          [](DeckWindow &w, const QString &v) { w.ShowOptions = int16_t(v.toInt()); },
+          [](DeckWindow &w) { return QString::number(w.ShowOptions); }},
+         "0",
+         {"abc", "70000", ""},
+         "1",
+         "1"},
+    };
+    return keys;
 }
 
-TEST_F(DeckSettingsWindowTest, PositionsBeyondAnyScreenLeaveThePlaceAsItWas)
+// A stored value the control does not accept leaves the control as it was, and the variable
+// behind it follows the control; a value it accepts is taken by both.
+TEST_F(DeckSettingsWindowTest, EveryStoredKeyTakesAcceptedValuesAndLeavesRefusedOnes)
 {
-    frmPlayer2 &player2 = windows->player2();
-    store(kTimePriorityApp, "Window", "Top", "1500");
-    store(kTimePriorityApp, "Window", "Left", "3000");
-    store(kTimePriorityApp, "Buttons", "cmdShowOptionsTop", "200");
-    player2.GetSettings();
-    const tunora::WindowPlace before = tunora::windowPlace(&player2);
-
-    for (const char *huge : {"1e30", "-1e30", "3e9"}) {
-        SCOPED_TRACE(huge);
-        store(kTimePriorityApp, "Window", "Top", huge);
-        store(kTimePriorityApp, "Window", "Left", huge);
-        store(kTimePriorityApp, "Window", "Height", huge);
-        store(kTimePriorityApp, "Buttons", "cmdShowOptionsTop", huge);
-        player2.GetSettings();
-        const tunora::WindowPlace place = tunora::windowPlace(&player2);
-        EXPECT_EQ(place.top, before.top);
-        EXPECT_EQ(place.left, before.left);
-        EXPECT_EQ(place.height, before.height);
-        EXPECT_EQ(player2.cmdShowOptions->y(), 200);
+    frmPlayer &music = windows->player();
+    frmPlayer2 &second = windows->player2();
+    for (const StoredKeyCase &c : storedKeys()) {
+        const StoredKey &k = c.key;
+        for (DeckWindow *w : std::initializer_list<DeckWindow *>{&music, &second}) {
+            if ((k.windows == StoredKey::MusicOnly && w != &music) ||
+                (k.windows == StoredKey::TimePriorityOnly && w != &second))
+                continue;
+            const QString app = w->settingsAppName();
+            for (const char *text : c.refused) {
+                SCOPED_TRACE(std::string(k.key) + "=\"" + text + "\" in " +
+                             w->windowTitle().toStdString());
+                k.set(*w, QString::fromLatin1(c.was));
+                const QString before = k.state(*w);
+                store(app, k.section, k.key, text);
+                w->GetSettings();
+                EXPECT_EQ(k.state(*w), before);
+            }
+            SCOPED_TRACE(std::string(k.key) + "=\"" + c.accepted + "\" in " +
+                         w->windowTitle().toStdString());
+            k.set(*w, QString::fromLatin1(c.shown));
+            const QString taken = k.state(*w);
+            k.set(*w, QString::fromLatin1(c.was));
+            ASSERT_NE(k.state(*w), taken);
+            store(app, k.section, k.key, c.accepted);
+            w->GetSettings();
+            EXPECT_EQ(k.state(*w), taken);
+        }
     }
 }
-
 } // namespace

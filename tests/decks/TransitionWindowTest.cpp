@@ -420,19 +420,26 @@ TEST_F(TransitionWindowTest, TimePriorityTimeZeroGoesWithCut)
     EXPECT_EQ(out(w), 85);
 }
 
-// The music window's spinner cannot hold 0: a stored 0 becomes 1 second, so the transition
-// runs and stops the outgoing deck instead of leaving it playing under a silent song.
+// A time the music window's spinner does not accept (0, 250) leaves the spinner as it was
+// and the variable with it, so the transition still runs and stops the outgoing deck instead
+// of leaving it playing under a silent song.
 TEST_F(TransitionWindowTest, OutOfRangeTimeOrKindLeavesVariableAndControlAgreeing)
 {
     frmPlayer &w = windows->player();
+    w.setTransitionTime(7);
     w.setTransitionTime(0);
-    EXPECT_EQ(w.TransitionTime, 1);
-    EXPECT_EQ(w.spinTransitionTime->value(), 1);
-    EXPECT_EQ(w.lblTransitionTime->text(), "1");
+    EXPECT_EQ(w.TransitionTime, 7);
+    EXPECT_EQ(w.spinTransitionTime->value(), 7);
+    EXPECT_EQ(w.lblTransitionTime->text(), "7");
+    w.setTransitionTime(100);
     w.setTransitionTime(250);
     EXPECT_EQ(w.TransitionTime, 100);
     EXPECT_EQ(w.spinTransitionTime->value(), 100);
     EXPECT_EQ(w.TransitionLead, 100);
+    // The variable follows the spinner even where it had strayed from it.
+    w.TransitionTime = 0;
+    w.setTransitionTime(-3);
+    EXPECT_EQ(w.TransitionTime, 100);
     // Already at the value: the label and lead still follow.
     w.lblTransitionTime->clear();
     w.setTransitionTime(100);
@@ -451,6 +458,7 @@ TEST_F(TransitionWindowTest, OutOfRangeTimeOrKindLeavesVariableAndControlAgreein
     w.setTransitionType(UpDown);
     EXPECT_EQ(w.TransitionType, UpDown);
 
+    w.setTransitionTime(1);
     w.setTransitionTime(0);
     w.setTransitionType(CrossDissolve);
     addRows(w, 2, 100);
@@ -464,9 +472,13 @@ TEST_F(TransitionWindowTest, OutOfRangeTimeOrKindLeavesVariableAndControlAgreein
     EXPECT_EQ(outGraph(w)->runState, RunState::Stopped);
     EXPECT_EQ(in(w), 21);
 
-    // The time-priority window takes 0, and it means a cut.
+    // The time-priority window takes 0, and it means a cut; -4 it does not take.
     frmPlayer2 &w2 = windows->player2();
     w2.setTransitionType(UpDown);
+    w2.setTransitionTime(-4);
+    EXPECT_EQ(w2.TransitionTime, 1);
+    EXPECT_EQ(w2.TransitionType, UpDown);
+    w2.setTransitionTime(0);
     w2.setTransitionTime(-4);
     EXPECT_EQ(w2.TransitionTime, 0);
     EXPECT_EQ(w2.TransitionType, Cut);

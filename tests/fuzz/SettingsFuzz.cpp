@@ -3,7 +3,7 @@
 // value read is no longer than the store takes, a value saved reads back as it was without a
 // write failure told, and the other keys read as before. The conversions of stored texts run
 // on every value read and on the whole input: any text gives a value in range or nothing (the
-// caller then keeps its default), and the text stored for a value reads back as that value.
+// control then stays as it was), and the text stored for a value reads back as that value.
 #include "FuzzTarget.h"
 
 #include "decks/DeckSettings.h"
@@ -36,11 +36,23 @@ void checkConversions(const QString &text)
         FUZZ_CHECK(*whole32 < std::numeric_limits<int16_t>::min() ||
                    *whole32 > std::numeric_limits<int16_t>::max());
     }
-    // The range check every spinner and slider reading goes through.
-    if (whole16) {
-        const int32_t value = settingInRange(*whole16, -5, 100, 0);
-        FUZZ_CHECK(value >= -5 && value <= 100);
-        FUZZ_CHECK(value == *whole16 || value == 0);
+    // The rule every stored value given to a control goes through: a value out of the
+    // control's range, or nothing, leaves the control as it was, and whenever the control
+    // does not change its handler runs instead.
+    {
+        struct Control
+        {
+            int held = 7;
+            int minimum() const { return -5; }
+            int maximum() const { return 100; }
+            int value() const { return held; }
+            void setValue(int value) { held = value; }
+        } control;
+        bool handled = false;
+        giveStoredValue(control, whole32, [&handled] { handled = true; });
+        const bool accepted = whole32 && *whole32 >= -5 && *whole32 <= 100;
+        FUZZ_CHECK(control.held == (accepted ? *whole32 : 7));
+        FUZZ_CHECK(handled == (control.held == 7));
     }
 
     const std::optional<float> single = settingSingle(text);
