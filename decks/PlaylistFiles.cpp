@@ -1,16 +1,21 @@
 #include "decks/DeckWindow.h"
 
 #include "decks/M3uFile.h"
+#include "decks/PlaylistRow.h"
 #include "platform/files/ListedPath.h"
 #include "platform/shell/MessageBox.h"
 #include "services/id3Tag.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -30,6 +35,12 @@ QString titleFallback(const QString &path)
     return stem.mid(slash + 1);
 }
 
+// A long playlist read lets other events run this often, and at least every so many lines;
+// the first lines of every read go in one go, so a short list is read as one step.
+constexpr qint64 kMillisecondsBetweenEvents = 20;
+constexpr qint64 kLinesBetweenEvents = 4096;
+constexpr qint64 kLinesInOneGo = 64;
+
 } // namespace
 
 QString DeckWindow::GetExtension(const QString &FileName) const
@@ -44,8 +55,8 @@ void DeckWindow::OpenFile(const QString &FileName, bool ClearList, int32_t Inser
     // The list is never emptied here: callers that want a fresh list clear it first.
     Q_UNUSED(ClearList);
     if (GetExtension(FileName).toUpper() == QLatin1String("M3U")) {
-        OpenPlayList(FileName);
-        playlistOpened(FileName);
+        if (OpenPlayList(FileName))
+            playlistOpened(FileName);
     } else {
         AddFileToList(FileName, InsertPos, lstClipList);
     }
@@ -64,51 +75,108 @@ void DeckWindow::AddFileToList(const QString &FileName, int32_t InsertPos,
         InsertPos = count + 1;
     if (InsertPos < 1 || InsertPos > count + 1)
         return;
+    if (DestinationList == lstClipList && count >= MaxRows) {
+        showStatusBarText(QStringLiteral("The list holds %1 rows, all it can: %2 was left out")
+                              .arg(MaxRows)
+                              .arg(QDir::toNativeSeparators(FileName)));
+        return;
+    }
 
-    auto *item = new QTreeWidgetItem;
-    item->setText(ColTitle, tag.sTitle.isEmpty() ? titleFallback(FileName) : tag.sTitle);
-    item->setText(ColArtist, tag.sArtist);
-    item->setText(ColCd, tag.sAlbum);
-    item->setText(ColYear, tag.sYear);
-    item->setText(ColGenre, tag.sGenre);
-    item->setText(ColComment, tag.sComment);
-    item->setText(ColLocation, FileName);
-    DestinationList->insertTopLevelItem(InsertPos - 1, item);
+    std::array<QString, ColumnCount> texts;
+    texts[ColTitle] = tag.sTitle.isEmpty() ? titleFallback(FileName) : std::move(tag.sTitle);
+    texts[ColArtist] = std::move(tag.sArtist);
+    texts[ColCd] = std::move(tag.sAlbum);
+    texts[ColYear] = std::move(tag.sYear);
+    texts[ColGenre] = std::move(tag.sGenre);
+    texts[ColComment] = std::move(tag.sComment);
+    texts[ColLocation] = FileName;
+    // Inserted as a list of one: the single-item insert gives every row a column store of
+    // its own, which the row has no use for.
+    DestinationList->insertTopLevelItems(InsertPos - 1, {new PlaylistRow(std::move(texts))});
 
     // A row added at or above the playing row pushes it down by one.
     if (DestinationList == lstClipList && InsertPos <= ItemPlaying)
         stepItemPlaying(+1);
 }
 
-void DeckWindow::OpenPlayList(const QString &FileName)
+bool DeckWindow::OpenPlayList(const QString &FileName)
 {
     tunora::M3uFile file;
     if (!file.open(FileName))
-        return;
+        return true;
     const qint64 length = file.size();
     // Relative lines name files beside the playlist, wherever the program runs.
     const QString folder = QFileInfo(FileName).absolutePath();
+    // Other events run while a long list is read; a clear of the list among them (a timing
+    // event loading another list, the operator) ends this read, and the list is the
+    // clearer's.
+    bool cleared = false;
+    const QMetaObject::Connection clearWatch =
+        connect(lstClipList->model(), &QAbstractItemModel::modelReset, this,
+                [&cleared] { cleared = true; });
+    const auto unwatch = qScopeGuard([&clearWatch] { disconnect(clearWatch); });
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    qint64 linesSinceEvents = 0;
     qint64 progress = 1;
     qint64 lines = 0;
+    bool full = false;
+    // The line counter in the panel is written only where it can be seen: before the bar
+    // moves (when it counts the lines before this one), before other events run, at a
+    // failed read and at the end. Before the first line the panel keeps what it showed.
+    const auto showLines = [this](qint64 count) {
+        if (count > 0)
+            showStatusBarText(QString::number(count));
+    };
     QString line;
     for (;;) {
         const auto status = file.readLine(line);
         if (status == tunora::M3uFile::ReadStatus::End)
             break;
         // A failed read gives up at once; the rows read so far stay.
-        if (status == tunora::M3uFile::ReadStatus::Failed)
-            return;
+        if (status == tunora::M3uFile::ReadStatus::Failed) {
+            showLines(lines);
+            return true;
+        }
         ++lines;
-        if (!tunora::M3uFile::isComment(line))
+        if (!tunora::M3uFile::isComment(line)) {
+            // Rows past the last one ItemPlaying can count are never added.
+            if (rowCount() >= MaxRows) {
+                full = true;
+                break;
+            }
             AddFileToList(tunora::listedPath(line, folder), rowCount() + 1, lstClipList);
+        }
         progress += line.size();
-        if (length > 0)
-            ProgressBar1->setValue(int(std::min<qint64>(progress * 100 / length, 100)));
-        showStatusBarText(QString::number(lines));
+        const int percent = length > 0 ? int(std::min<qint64>(progress * 100 / length, 100)) : 0;
+        if (length > 0 && percent != ProgressBar1->value()) {
+            showLines(lines - 1);
+            ProgressBar1->setValue(percent);
+        }
+        // A short list is read in one go. A long one lets the windows go on: timers tick,
+        // the list and the progress show, the operator is heard.
+        ++linesSinceEvents;
+        if (linesSinceEvents >= kLinesBetweenEvents ||
+            (lines > kLinesInOneGo && sinceEvents.elapsed() >= kMillisecondsBetweenEvents)) {
+            showLines(lines);
+            QCoreApplication::processEvents();
+            if (cleared)
+                return false;
+            linesSinceEvents = 0;
+            sinceEvents.restart();
+        }
     }
     const qint64 leftOut = file.linesLeftOut();
     file.close();
+    showLines(lines);
     ProgressBar1->setValue(0);
+    if (full) {
+        showStatusBarText(
+            QStringLiteral("The list holds %1 rows, all it can: the rest of the playlist was "
+                           "left out")
+                .arg(MaxRows));
+        return true;
+    }
     // A line longer than any path names no file; say how many there were.
     if (leftOut == 0)
         showStatusBarIdle();
@@ -116,6 +184,7 @@ void DeckWindow::OpenPlayList(const QString &FileName)
         showStatusBarText(QStringLiteral("%1 line(s) longer than %2 bytes left out")
                               .arg(leftOut)
                               .arg(tunora::TextLineReader::kMaxPathBytes));
+    return true;
 }
 
 void DeckWindow::SavePlayList(const QString &FileName)
