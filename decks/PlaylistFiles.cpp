@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -33,6 +34,23 @@ QString titleFallback(const QString &path)
     const qsizetype slash =
         std::max(stem.lastIndexOf(QLatin1Char('\\')), stem.lastIndexOf(QLatin1Char('/')));
     return stem.mid(slash + 1);
+}
+
+// The row of one media file: its tag's texts, the title fallback, the path as given.
+std::unique_ptr<QTreeWidgetItem> playlistRow(const QString &FileName)
+{
+    id3Tag tag;
+    tag.GetMP3Info(FileName);
+    std::array<QString, DeckWindow::ColumnCount> texts;
+    texts[DeckWindow::ColTitle] =
+        tag.sTitle.isEmpty() ? titleFallback(FileName) : std::move(tag.sTitle);
+    texts[DeckWindow::ColArtist] = std::move(tag.sArtist);
+    texts[DeckWindow::ColCd] = std::move(tag.sAlbum);
+    texts[DeckWindow::ColYear] = std::move(tag.sYear);
+    texts[DeckWindow::ColGenre] = std::move(tag.sGenre);
+    texts[DeckWindow::ColComment] = std::move(tag.sComment);
+    texts[DeckWindow::ColLocation] = FileName;
+    return std::make_unique<PlaylistRow>(std::move(texts));
 }
 
 // A long playlist read lets other events run this often, and at least every so many lines;
@@ -67,8 +85,7 @@ void DeckWindow::AddFileToList(const QString &FileName, int32_t InsertPos,
 {
     if (!DestinationList)
         return;
-    id3Tag tag;
-    tag.GetMP3Info(FileName);
+    std::unique_ptr<QTreeWidgetItem> item = playlistRow(FileName);
 
     const int count = DestinationList->topLevelItemCount();
     if (InsertPos == 0)
@@ -81,18 +98,9 @@ void DeckWindow::AddFileToList(const QString &FileName, int32_t InsertPos,
                               .arg(QDir::toNativeSeparators(FileName)));
         return;
     }
-
-    std::array<QString, ColumnCount> texts;
-    texts[ColTitle] = tag.sTitle.isEmpty() ? titleFallback(FileName) : std::move(tag.sTitle);
-    texts[ColArtist] = std::move(tag.sArtist);
-    texts[ColCd] = std::move(tag.sAlbum);
-    texts[ColYear] = std::move(tag.sYear);
-    texts[ColGenre] = std::move(tag.sGenre);
-    texts[ColComment] = std::move(tag.sComment);
-    texts[ColLocation] = FileName;
     // Inserted as a list of one: the single-item insert gives every row a column store of
     // its own, which the row has no use for.
-    DestinationList->insertTopLevelItems(InsertPos - 1, {new PlaylistRow(std::move(texts))});
+    DestinationList->insertTopLevelItems(InsertPos - 1, {item.release()});
 
     // A row added at or above the playing row pushes it down by one.
     if (DestinationList == lstClipList && InsertPos <= ItemPlaying)
@@ -128,6 +136,22 @@ bool DeckWindow::OpenPlayList(const QString &FileName)
         if (count > 0)
             showStatusBarText(QString::number(count));
     };
+    // Each line's row goes in at the end of the list, as AddFileToList puts it there; the
+    // rows go in together, before anything can see the list: the bar moves, other events
+    // run, the read ends.
+    QList<QTreeWidgetItem *> rows;
+    const auto addRows = [this, &rows] {
+        if (rows.isEmpty())
+            return;
+        const int first = rowCount() + 1;
+        lstClipList->insertTopLevelItems(first - 1, rows);
+        // A row added at or above the playing row pushes it down by one.
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (first + i <= ItemPlaying)
+                stepItemPlaying(+1);
+        }
+        rows.clear();
+    };
     QString line;
     for (;;) {
         const auto status = file.readLine(line);
@@ -135,21 +159,23 @@ bool DeckWindow::OpenPlayList(const QString &FileName)
             break;
         // A failed read gives up at once; the rows read so far stay.
         if (status == tunora::M3uFile::ReadStatus::Failed) {
+            addRows();
             showLines(lines);
             return true;
         }
         ++lines;
         if (!tunora::M3uFile::isComment(line)) {
             // Rows past the last one ItemPlaying can count are never added.
-            if (rowCount() >= MaxRows) {
+            if (rowCount() + rows.size() >= MaxRows) {
                 full = true;
                 break;
             }
-            AddFileToList(tunora::listedPath(line, folder), rowCount() + 1, lstClipList);
+            rows.append(playlistRow(tunora::listedPath(line, folder)).release());
         }
         progress += line.size();
         const int percent = length > 0 ? int(std::min<qint64>(progress * 100 / length, 100)) : 0;
         if (length > 0 && percent != ProgressBar1->value()) {
+            addRows();
             showLines(lines - 1);
             ProgressBar1->setValue(percent);
         }
@@ -158,6 +184,7 @@ bool DeckWindow::OpenPlayList(const QString &FileName)
         ++linesSinceEvents;
         if (linesSinceEvents >= kLinesBetweenEvents ||
             (lines > kLinesInOneGo && sinceEvents.elapsed() >= kMillisecondsBetweenEvents)) {
+            addRows();
             showLines(lines);
             QCoreApplication::processEvents();
             if (cleared)
@@ -166,6 +193,7 @@ bool DeckWindow::OpenPlayList(const QString &FileName)
             sinceEvents.restart();
         }
     }
+    addRows();
     const qint64 leftOut = file.linesLeftOut();
     file.close();
     showLines(lines);

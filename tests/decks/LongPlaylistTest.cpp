@@ -96,6 +96,47 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"RowsAlreadyThere", 25, kMaxRows, false, kMaxRows, true}),
     [](const ::testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
 
+struct PlayingCase
+{
+    const char *name;
+    int16_t playingBefore;
+    int16_t playingAfter;
+};
+
+void PrintTo(const PlayingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PlaylistRowsPlayingTest : public LongPlaylistTest,
+                                public ::testing::WithParamInterface<PlayingCase>
+{
+};
+
+// A playlist's rows go in at the end one after the other: a playing row above the end
+// stays; one that stands past the end (as after the last row went) is pushed down by every
+// row, as each row added at or above it pushes it.
+TEST_P(PlaylistRowsPlayingTest, ItemPlayingMovesAsForRowsAddedOneByOne)
+{
+    const PlayingCase &c = GetParam();
+    addRows(player(), 8, 100);
+    player().ItemPlaying = c.playingBefore;
+    const QString list = path(QStringLiteral("three.m3u"));
+    ASSERT_TRUE(writeBytes(list, "#EXTM3U\r\n" + missingFiles(1, 3)));
+
+    player().OpenFile(list);
+
+    EXPECT_EQ(player().rowCount(), 11);
+    EXPECT_EQ(player().ItemPlaying, c.playingAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaylistRowsPlayingTest,
+    ::testing::Values(PlayingCase{"NothingOnAir", 0, 0}, PlayingCase{"AboveTheEnd", 5, 5},
+                      PlayingCase{"LastRow", 8, 8}, PlayingCase{"PastTheEnd", 9, 12},
+                      PlayingCase{"EmptyListMark", -1, -1}),
+    [](const ::testing::TestParamInfo<PlayingCase> &info) { return std::string(info.param.name); });
+
 TEST_F(LongPlaylistTest, FullListTakesNoFurtherFileAndSaysSo)
 {
     const QString list = path(QStringLiteral("full.m3u"));
