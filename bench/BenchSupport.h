@@ -19,8 +19,13 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tunora::bench {
 
@@ -109,8 +114,44 @@ inline bool addTone(DeckWindow &w, const QString &path, double seconds, double f
     return true;
 }
 
+// The C floor of a tag read: one open that never waits, one fstat that proves a regular file
+// and gives its length, one pread of the last 128 bytes, close.
+inline bool readTagBlockInC(const char *path, char (&block)[128])
+{
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    const bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 128 &&
+                      ::pread(fd, block, sizeof block, info.st_size - 128) == 128;
+    ::close(fd);
+    return read;
+}
+
+// The C floor over every file once per iteration; the paths are already in the system's
+// encoding.
+inline void readAllTagsInC(benchmark::State &state, const std::vector<std::string> &paths)
+{
+    char block[128];
+    for (auto _ : state) {
+        for (const std::string &path : paths)
+            benchmark::DoNotOptimize(readTagBlockInC(path.c_str(), block));
+    }
+    state.SetItemsProcessed(state.iterations() * qsizetype(paths.size()));
+}
+
+inline std::vector<std::string> localPaths(const QStringList &paths)
+{
+    std::vector<std::string> local;
+    local.reserve(std::size_t(paths.size()));
+    for (const QString &path : paths)
+        local.push_back(QFile::encodeName(path).toStdString());
+    return local;
+}
+
 // Prints as usual and keeps each benchmark's time per iteration and its counters, for the
-// comparison printed at the end.
+// comparison printed at the end. Where a benchmark runs repetitions, its median stands for
+// it.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -118,9 +159,16 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred)
                 continue;
+            // The median comes after the repetitions it sums up, and replaces them.
+            if (run.run_type == Run::RT_Iteration && medians.count(run.run_name.function_name))
+                continue;
+            if (median)
+                medians.insert(run.run_name.function_name);
             times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            cpuTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
             for (const auto &[name, counter] : run.counters)
                 counters[name] = counter.value;
         }
@@ -129,11 +177,13 @@ public:
     // The measured benchmark's time over its base's; nothing when either did not run.
     std::optional<double> ratio(const std::string &base, const std::string &measured) const
     {
-        const auto b = times.find(base);
-        const auto m = times.find(measured);
-        if (b == times.end() || m == times.end() || b->second <= 0)
-            return std::nullopt;
-        return m->second / b->second;
+        return ratioOf(times, base, measured);
+    }
+
+    // The same in processor time, which other programs on a busy machine do not stretch.
+    std::optional<double> cpuRatio(const std::string &base, const std::string &measured) const
+    {
+        return ratioOf(cpuTimes, base, measured);
     }
 
     double counter(const std::string &name) const
@@ -143,7 +193,20 @@ public:
     }
 
     std::map<std::string, double> times;
+    std::map<std::string, double> cpuTimes;
     std::map<std::string, double> counters;
+    std::set<std::string> medians;
+
+private:
+    static std::optional<double> ratioOf(const std::map<std::string, double> &of,
+                                         const std::string &base, const std::string &measured)
+    {
+        const auto b = of.find(base);
+        const auto m = of.find(measured);
+        if (b == of.end() || m == of.end() || b->second <= 0)
+            return std::nullopt;
+        return m->second / b->second;
+    }
 };
 
 // Runs the benchmarks the command line selects and prints how the measured one compares
@@ -158,6 +221,30 @@ inline RatioReporter runAndCompare(int &argc, char **argv, const std::string &ba
     if (const auto ratio = reporter.ratio(base, measured))
         std::printf("%s: %.2fx (target <= %gx): %s\n", what, *ratio, target,
                     *ratio <= target ? "met" : "NOT met");
+    return reporter;
+}
+
+// As runAndCompare, for benchmarks that run repetitions: the repetitions of all of them run
+// interleaved in random order (unless the command line says otherwise), so that a load on the
+// machine that comes and goes weighs on the measured one and its base alike. The verdict goes
+// by the medians' processor time; the wall-clock ratio is printed beside it.
+inline RatioReporter runInterleavedAndCompare(int argc, char **argv, const std::string &base,
+                                              const std::string &measured, const char *what,
+                                              double target)
+{
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto cpu = reporter.cpuRatio(base, measured);
+    const auto wall = reporter.ratio(base, measured);
+    if (cpu && wall)
+        std::printf("%s (medians): %.2fx processor time, %.2fx wall clock (target <= %gx): %s\n",
+                    what, *cpu, *wall, target, *cpu <= target ? "met" : "NOT met");
     return reporter;
 }
 

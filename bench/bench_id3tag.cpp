@@ -1,13 +1,12 @@
+// Reading the ID3v1 tags of 10,000 files, beside the C floor: open without waiting, fstat,
+// pread of the last 128 bytes, close. The closing line prints the ratio of the two medians;
+// the repetitions of both run interleaved in random order.
 #include "bench/BenchSupport.h"
 #include "support/TaggedMp3.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -35,8 +34,8 @@ struct TaggedFiles
             if (!tunora::test::writeTaggedMp3(path, tag, 4096))
                 qFatal("cannot write %s", qPrintable(path));
             paths.append(path);
-            localPaths.push_back(QFile::encodeName(path).toStdString());
         }
+        localPaths = tunora::bench::localPaths(paths);
     }
 };
 
@@ -51,28 +50,20 @@ void BM_id3Tag(benchmark::State &state)
     tunora::bench::readAllTags(state, files().paths);
 }
 
-// The floor: open, read the last 128 bytes, close.
-void BM_plainLoop(benchmark::State &state)
+void BM_cFloor(benchmark::State &state)
 {
-    const std::vector<std::string> &paths = files().localPaths;
-    char block[128];
-    for (auto _ : state) {
-        for (const std::string &path : paths) {
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            if (fd < 0)
-                continue;
-            if (::lseek(fd, -128, SEEK_END) >= 0)
-                benchmark::DoNotOptimize(::read(fd, block, sizeof block));
-            ::close(fd);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * qsizetype(paths.size()));
+    tunora::bench::readAllTagsInC(state, files().localPaths);
 }
 
 } // namespace
 
-BENCHMARK(BM_plainLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_id3Tag)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_plainLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cFloor)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(9);
+BENCHMARK(BM_id3Tag)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(9);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    files();
+    tunora::bench::runInterleavedAndCompare(argc, argv, "BM_cFloor", "BM_id3Tag",
+                                            "tag read / C open+fstat+pread+close", 1.15);
+    return 0;
+}

@@ -1,6 +1,7 @@
-// Opening a 10,000-line playlist of tagged MP3 files into an empty music-window list,
-// beside a plain loop that reads the same 10,000 tags. The closing lines print the ratio of
-// the two and the resident memory with the list filled.
+// Opening a 10,000-line playlist of tagged MP3 files into an empty music-window list, beside
+// the C floor of reading the same 10,000 tags (open, fstat, pread, close). The repetitions of
+// both run interleaved in random order; the closing lines print the ratio of the medians, the
+// memory a row keeps, and the longest time the event loop waits while long lists open.
 #include "app/Forms.h"
 #include "bench/BenchSupport.h"
 #include "decks/DeckWindow.h"
@@ -11,25 +12,33 @@
 #include "support/TaggedMp3.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kFiles = 10000;
+constexpr double kTargetRatio = 1.5;
+constexpr double kTargetBytesPerRow = 1200;
 
 struct Playlist
 {
     QTemporaryDir dir;
     QStringList paths;
+    std::vector<std::string> localPaths;
     QString m3u;
 
     Playlist()
@@ -47,6 +56,7 @@ struct Playlist
                 qFatal("cannot write %s", qPrintable(path));
             paths << path;
         }
+        localPaths = tunora::bench::localPaths(paths);
         m3u = dir.filePath(QStringLiteral("big.m3u"));
         if (!tunora::M3uFile::save(m3u, paths))
             qFatal("cannot write the playlist");
@@ -59,44 +69,139 @@ Playlist &playlist()
     return p;
 }
 
-double residentMegabytes()
+// Bytes the heap hands out at the moment: unlike resident memory, it falls when rows go and
+// counts only what is held.
+double heapInUse()
 {
-    return tunora::bench::residentKb() / 1024.0;
+    return double(mallinfo2().uordblks);
 }
 
-void BM_ReadTagsPlainLoop(benchmark::State &state)
+void BM_cTagLoop(benchmark::State &state)
 {
-    tunora::bench::readAllTags(state, playlist().paths);
+    tunora::bench::readAllTagsInC(state, playlist().localPaths);
 }
 
 void BM_OpenPlaylistIntoEmptyList(benchmark::State &state)
 {
     const QString m3u = playlist().m3u;
-    // Google Benchmark runs this function more than once; memory freed by an earlier run
-    // stays with the process, so growth is counted from before the first run.
-    static const double before = residentMegabytes();
     tunora::FakeMediaGraphFactory graphs;
     auto windows = std::make_unique<Forms>();
     frmPlayer &window = windows->player();
+    // Google Benchmark runs this function more than once; memory freed by an earlier run
+    // stays with the process, so growth is counted from the windows of the first run,
+    // before its first fill.
+    static const double before = tunora::bench::residentKb() / 1024.0;
     double filled = 0;
+    double bytesPerRow = 0;
     for (auto _ : state) {
         state.PauseTiming();
         window.mnuClear_Click();
+        const double empty = heapInUse();
         state.ResumeTiming();
         window.OpenFile(m3u);
         state.PauseTiming();
         if (window.rowCount() != kFiles)
             state.SkipWithError("the list did not fill");
-        filled = std::max(filled, residentMegabytes());
+        bytesPerRow = std::max(bytesPerRow, (heapInUse() - empty) / kFiles);
+        filled = std::max(filled, tunora::bench::residentKb() / 1024.0);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kFiles);
     state.counters["rss_filled_MB"] = filled;
     state.counters["rss_growth_MB"] = filled - before;
+    state.counters["heap_B_per_row"] = bytesPerRow;
 }
 
-BENCHMARK(BM_ReadTagsPlainLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_OpenPlaylistIntoEmptyList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_cTagLoop)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(7);
+BENCHMARK(BM_OpenPlaylistIntoEmptyList)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.3)
+    ->Repetitions(7);
+
+struct Stall
+{
+    double longestMs = 0;
+    double totalMs = 0;
+    int rows = 0;
+};
+
+// Opens the list into the shown window from inside the event loop, with a timer that fires
+// whenever the loop gets to run; the longest gap between two of its shots is the longest time
+// the windows did not answer.
+Stall openWatched(frmPlayer &window, const QString &m3u)
+{
+    window.mnuClear_Click();
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    bool done = false;
+    qint64 total = 0;
+    QTimer::singleShot(0, [&] {
+        const qint64 start = clock.nsecsElapsed();
+        last = start;
+        window.OpenFile(m3u);
+        total = clock.nsecsElapsed() - start;
+        done = true;
+    });
+    probe.start();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    probe.stop();
+    return {double(longest) / 1e6, double(total) / 1e6, window.rowCount()};
+}
+
+void printStalls()
+{
+    tunora::FakeMediaGraphFactory graphs;
+    auto windows = std::make_unique<Forms>();
+    frmPlayer &window = windows->player();
+    window.show();
+
+    QTemporaryDir dir;
+    const auto missingList = [&](const QString &name, int lines) {
+        const QString m3u = dir.filePath(name);
+        QFile file(m3u);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(m3u));
+        QByteArray bytes;
+        for (int i = 0; i < lines; ++i) {
+            bytes += "/nowhere/song " + QByteArray::number(i) + ".mp3\r\n";
+            if (bytes.size() > (1 << 20)) {
+                file.write(bytes);
+                bytes.clear();
+            }
+        }
+        file.write(bytes);
+        return m3u;
+    };
+    const struct
+    {
+        const char *what;
+        QString m3u;
+    } lists[] = {
+        {"10,000 tagged files", playlist().m3u},
+        {"32,767 missing files", missingList(QStringLiteral("full.m3u"), DeckWindow::MaxRows)},
+        {"1,000,000 missing files", missingList(QStringLiteral("million.m3u"), 1000000)},
+    };
+    for (const auto &list : lists) {
+        const double rssBefore = tunora::bench::residentKb() / 1024.0;
+        const Stall stall = openWatched(window, list.m3u);
+        std::printf("%s: %d rows in %.0f ms, longest event-loop stall %.1f ms, resident memory "
+                    "+%.1f MB\n",
+                    list.what, stall.rows, stall.totalMs, stall.longestMs,
+                    tunora::bench::residentKb() / 1024.0 - rssBefore);
+    }
+}
 
 } // namespace
 
@@ -109,13 +214,16 @@ int main(int argc, char **argv)
     tunora::setSettingsFolder(settings.path());
     playlist();
 
-    const auto reporter = tunora::bench::runAndCompare(argc, argv, "BM_ReadTagsPlainLoop",
-                                                       "BM_OpenPlaylistIntoEmptyList",
-                                                       "list fill / plain tag loop", 3.0);
-    if (reporter.ratio("BM_ReadTagsPlainLoop", "BM_OpenPlaylistIntoEmptyList")) {
-        const double rss = reporter.counter("rss_filled_MB");
-        std::printf("resident memory with the list filled: %.1f MB (target < 100 MB): %s\n", rss,
-                    rss < 100 ? "met" : "NOT met");
+    const auto reporter = tunora::bench::runInterleavedAndCompare(
+        argc, argv, "BM_cTagLoop", "BM_OpenPlaylistIntoEmptyList",
+        "list fill / C tag loop (open+fstat+pread+close)", kTargetRatio);
+    if (reporter.ratio("BM_cTagLoop", "BM_OpenPlaylistIntoEmptyList")) {
+        const double perRow = reporter.counter("heap_B_per_row");
+        std::printf("memory a row keeps: %.0f bytes (target <= %.0f): %s; resident memory with "
+                    "the list filled %.1f MB, +%.1f MB over the empty windows\n",
+                    perRow, kTargetBytesPerRow, perRow <= kTargetBytesPerRow ? "met" : "NOT met",
+                    reporter.counter("rss_filled_MB"), reporter.counter("rss_growth_MB"));
+        printStalls();
     }
     return 0;
 }

@@ -72,6 +72,9 @@ public:
         ColumnCount = 10
     };
 
+    // ItemPlaying counts rows in 16 bits: a list holds no more rows than it can count.
+    static constexpr int MaxRows = 32767;
+
     // Fader and master-level scale: 85 is silent on a fader and full on the master level.
     static constexpr int FaderMax = 85;
 
@@ -315,7 +318,8 @@ private:
     void createPlaylistControls();
     // The search window's button and menu entry; run once by the constructor.
     void createToolEntries();
-    void OpenPlayList(const QString &FileName);
+    // False when a clear of the list ended the read before its end.
+    bool OpenPlayList(const QString &FileName);
     QString GetExtension(const QString &FileName) const;
     void SaveListAs();
     QString askFileName(bool save, const QString &filter);

@@ -3,8 +3,6 @@
 #include "platform/ansi/Ansi.h"
 #include "platform/files/RegularFile.h"
 
-#include <QFile>
-
 #include <array>
 #include <cstring>
 
@@ -47,24 +45,14 @@ QString spaceTrimmed(const char *field, std::size_t size)
     return tunora::ansiToString(QByteArrayView(field + begin, qsizetype(end - begin)));
 }
 
-// Reads the last 128 bytes of a regular file; a FIFO or a device is neither waited for nor
-// read.
-bool readLastBlock(const QString &path, char (&block)[kTagSize])
-{
-    QFile file;
-    if (!tunora::openRegularFile(file, path))
-        return false;
-    const qint64 size = file.size();
-    return size >= qint64(kTagSize) && file.seek(size - qint64(kTagSize)) &&
-           file.read(block, kTagSize) == qint64(kTagSize);
-}
-
 } // namespace
 
 void id3Tag::GetMP3Info(QString sFileName)
 {
     char block[kTagSize];
-    if (!readLastBlock(sFileName, block) || std::memcmp(block, "TAG", 3) != 0)
+    // A FIFO or a device is neither waited for nor read.
+    if (!tunora::readRegularFileTail(sFileName, block, kTagSize) ||
+        std::memcmp(block, "TAG", 3) != 0)
         return;
     sTitle = spaceTrimmed(block + 3, 30);
     sArtist = spaceTrimmed(block + 33, 30);

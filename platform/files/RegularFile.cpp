@@ -82,4 +82,25 @@ bool openRegularFile(QFile &file, const QString &path, QString *error)
     return true;
 }
 
+bool readRegularFileTail(const QString &path, char *into, qsizetype length)
+{
+    const QByteArray name = localName(path);
+    if (name.isEmpty() || length < 0)
+        return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool read = false;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= length) {
+        ssize_t got;
+        do
+            got = ::pread(fd, into, std::size_t(length), info.st_size - length);
+        while (got < 0 && errno == EINTR);
+        read = got == length;
+    }
+    ::close(fd);
+    return read;
+}
+
 } // namespace tunora

@@ -18,4 +18,11 @@ bool isRegularFile(const QString &path);
 // file is left closed and `error`, when given, says why.
 bool openRegularFile(QFile &file, const QString &path, QString *error = nullptr);
 
+// Reads the last `length` bytes of a regular file into `into`, for readers of a fixed block
+// at a file's end. The file is opened once without waiting and proved regular by the same
+// fstat that gives its length, so a FIFO, a device or a link to one is never read. False,
+// with `into` in an unspecified state, when the path names no regular file, the file is
+// shorter than `length` or the read fails.
+bool readRegularFileTail(const QString &path, char *into, qsizetype length);
+
 } // namespace tunora

@@ -48,7 +48,9 @@ enum class Kind
     Missing,
     Fifo,
     Device,
-    Folder
+    Folder,
+    LinkToFifo,
+    LinkToDevice
 };
 
 struct Case
@@ -107,6 +109,8 @@ std::vector<Case> cases()
         {"fifoHoldingTag", Kind::Fifo, kAudio + block("TAG", "Piped"), std::nullopt},
         {"characterDevice", Kind::Device, {}, std::nullopt},
         {"folder", Kind::Folder, {}, std::nullopt},
+        {"linkToFifoHoldingTag", Kind::LinkToFifo, kAudio + block("TAG", "Piped"), std::nullopt},
+        {"linkToDevice", Kind::LinkToDevice, {}, std::nullopt},
     };
 }
 
@@ -168,17 +172,25 @@ protected:
         case Kind::Missing:
             return path;
         case Kind::Fifo:
-            EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        case Kind::LinkToFifo: {
+            const QString fifo = c.kind == Kind::Fifo ? path : dir.filePath("pipe");
+            EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
             if (!c.contents.isEmpty()) {
                 // Holding both ends keeps the data in the pipe without blocking anyone.
-                fifoWriter = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
+                fifoWriter = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
                 EXPECT_GE(fifoWriter, 0);
                 EXPECT_EQ(::write(fifoWriter, c.contents.constData(), c.contents.size()),
                           c.contents.size());
             }
+            if (c.kind == Kind::LinkToFifo)
+                EXPECT_TRUE(QFile::link(fifo, path));
             return path;
+        }
         case Kind::Device:
             return QStringLiteral("/dev/zero");
+        case Kind::LinkToDevice:
+            EXPECT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+            return path;
         case Kind::Folder:
             return dir.path();
         }
@@ -191,7 +203,7 @@ TEST_P(Id3TagTest, ReadsTagOrLeavesFieldsAlone)
     const Case &c = GetParam();
     ASSERT_TRUE(dir.isValid());
     const QString path = prepare(c);
-    const bool isFifo = c.kind == Kind::Fifo;
+    const bool isFifo = c.kind == Kind::Fifo || c.kind == Kind::LinkToFifo;
 
     id3Tag fresh;
     readBounded(fresh, path, isFifo);
