@@ -108,10 +108,25 @@ void DeckWindow::LoadCurrentSong()
         ItemPlaying = 1;
     QTreeWidgetItem *item = row(ItemPlaying);
 
+    const QString path = item ? item->text(ColLocation) : QString();
     if (item)
-        player.setFileName(item->text(ColLocation));
-    if (player.OpenFile() > 0)
+        player.setFileName(path);
+    // A load the tick did not start begins a new run of attempts.
+    if (!tickHandingOver)
+        failedFiles.clear();
+    const bool failed = player.OpenFile() > 0;
+    deckOpenFailed[ch] = failed;
+    failedAgain = false;
+    if (!failed) {
+        failedFiles.clear();
+    } else if (failedFiles.contains(path)) {
+        // Logged already in this run: a list that cannot play writes one line per file.
+        failedAgain = true;
+    } else {
+        failedFiles.insert(path);
         writeLogLine(0, QStringLiteral("**ERROR**"), QString());
+    }
+    tickLoadFailed = tickHandingOver && failed;
 
     const int32_t duration = player.Duration();
     const int64_t endPos = int64_t(duration) - CutLast;
@@ -222,6 +237,7 @@ void DeckWindow::mnuCueSelectedItem_Click()
     LogOnResume = false;
     Players[ch].reset();
     Players[ch] = std::make_unique<Player>();
+    deckOpenFailed[ch] = false;
 
     const int n = selectedRow();
     if (n >= 1 && n <= rowCount() && fitsInt16(n)) {
@@ -284,7 +300,8 @@ void DeckWindow::DoTransition()
     if (cuePaused)
         player.PauseFile();
 
-    writeLogLine(0, QString(), player.FileName());
+    if (!failedAgain)
+        writeLogLine(0, QString(), player.FileName());
     mnuShowItemInPlay_Click();
     DoingTransition = 0;
     prepareNextSong();
@@ -336,6 +353,10 @@ void DeckWindow::tmrPosition_Timer()
         hscPosition->setValue(static_cast<int>(value));
     PositionUpdating = 0;
 
+    // A deck whose file could not be opened is due at once; a stopped window tries no
+    // further row by itself.
+    if (CurrentStatus == 0 && deckOpenFailed[ChannelPlaying & 1])
+        return;
     if (int64_t(position) < int64_t(EndPos) - TransitionTime)
         return;
 
@@ -347,5 +368,22 @@ void DeckWindow::tmrPosition_Timer()
     } else {
         stepItemPlaying(+1);
     }
+    tickHandingOver = true;
+    tickLoadFailed = false;
     songDue();
+    tickHandingOver = false;
+    if (tickLoadFailed && everyRowFailed())
+        nothingCouldPlay();
+    tickLoadFailed = false;
+}
+
+bool DeckWindow::everyRowFailed() const
+{
+    const int count = rowCount();
+    for (int k = 0; k < count; ++k) {
+        const int r = (std::max<int>(ItemPlaying, 0) + k) % count + 1;
+        if (!failedFiles.contains(row(r)->text(ColLocation)))
+            return false;
+    }
+    return count > 0;
 }

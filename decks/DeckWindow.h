@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -247,6 +248,9 @@ protected:
     virtual void songDue() = 0;
     // A playlist file has been read into the list.
     virtual void playlistOpened(const QString &FileName) { Q_UNUSED(FileName) }
+    // The position tick's hand-overs have tried every row of the list since a song last
+    // opened, and none could be opened.
+    virtual void nothingCouldPlay() {}
     // What this window records in LogFolderCaller when it opens the log-folder dialog.
     virtual int16_t logFolderCallerNumber() const { return 1; }
 
@@ -268,6 +272,21 @@ protected:
 private:
     void createControls(const DeckDesign &design);
     void connectHandlers();
+    // Whether every row's file is among failedFiles; looks from the row after the current
+    // one, where the hand-overs go next.
+    bool everyRowFailed() const;
+
+    // Files that could not be opened since a song last opened or since a load that the
+    // position tick did not start; each is logged once in that time.
+    QSet<QString> failedFiles;
+    // Whether each deck's latest load could not open its file.
+    std::array<bool, 2> deckOpenFailed{};
+    // The position tick is handing over to the next song.
+    bool tickHandingOver = false;
+    // The latest load failed on a file already in failedFiles, and was not logged.
+    bool failedAgain = false;
+    // A load the position tick started failed.
+    bool tickLoadFailed = false;
 
     // Playlist files, editing and daily log
 public:

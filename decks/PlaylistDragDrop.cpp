@@ -66,8 +66,6 @@ void DeckWindow::lstClipList_OLEDragOver(const QPoint &at)
 
 void DeckWindow::lstClipList_OLEDragDrop(const QMimeData &Data, const QPoint &at, bool fromThisList)
 {
-    const QStringList files = droppedFiles(Data);
-
     int32_t p = rowCount() + 1;
     if (rowCount() > 0) {
         if (QTreeWidgetItem *under = lstClipList->itemAt(at))
@@ -77,20 +75,37 @@ void DeckWindow::lstClipList_OLEDragDrop(const QMimeData &Data, const QPoint &at
     // Rows are removed only for a drag that began in this list and found the list as it
     // was then: the recorded row numbers name the dragged rows only while nothing changed.
     const bool move = Dragging == 1 && fromThisList && listChanges == dragListChanges;
-    if (move) {
-        const int m = std::min<int>(files.size(), DragRows.size() - 1);
-        for (int k = m; k >= 1; --k) {
-            const int r = DragRows[k];
-            if (r < 1 || r > rowCount())
-                continue;
-            delete lstClipList->takeTopLevelItem(r - 1);
+    if (!move) {
+        const QStringList files = droppedFiles(Data);
+        for (int k = 0; k < files.size(); ++k)
+            OpenFile(files[k], false, p + k);
+    } else {
+        // The moved rows are the recorded ones, read from the rows themselves: a row whose
+        // path makes no file URL (an empty playlist line makes one) moves like the others,
+        // so none is lost or doubled.
+        QStringList paths;
+        QVector<int> rows;
+        for (int k = 1; k < DragRows.size() && DragRows[k] > 0; ++k) {
+            if (QTreeWidgetItem *item = row(DragRows[k])) {
+                rows << DragRows[k];
+                paths << item->text(ColLocation);
+            }
+        }
+        // The song on air is the one playing now: a hand-over while the drag was held has
+        // moved on from the row playing when it began.
+        DragPlayingFile.clear();
+        if (QTreeWidgetItem *playing = row(ItemPlaying))
+            DragPlayingFile = playing->text(ColLocation);
+        for (int k = int(rows.size()) - 1; k >= 0; --k) {
+            delete lstClipList->takeTopLevelItem(rows[k] - 1);
             if (p > rowCount() + 1)
                 p = rowCount() + 1;
         }
+        // Each moved row becomes a row again, also one that names a playlist: a move never
+        // reads another list into this one.
+        for (int k = 0; k < paths.size(); ++k)
+            AddFileToList(paths[k], p + k, lstClipList);
     }
-
-    for (int k = 0; k < files.size(); ++k)
-        OpenFile(files[k], false, p + k);
 
     if (!fromThisList)
         return;

@@ -13,6 +13,8 @@ PlaylistView::PlaylistView(DeckWindow &window) : m_window(window)
     setDragEnabled(true);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
+    // The selection marks where a drop lands; no line is drawn between rows.
+    setDropIndicatorShown(false);
     setToolTip(QStringLiteral("Drag and drop mp3 files from your explorer window here"));
     // Any change of the rows makes the row numbers recorded at a drag start stale.
     const auto changed = [this] { ++m_window.listChanges; };
@@ -49,6 +51,9 @@ void PlaylistView::dragEnterEvent(QDragEnterEvent *event)
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
+    // As the view's own handling of an accepted drag does; its scrolling near the edges
+    // follows the pointer in this state.
+    setState(DraggingState);
 }
 
 void PlaylistView::dragMoveEvent(QDragMoveEvent *event)
@@ -57,6 +62,9 @@ void PlaylistView::dragMoveEvent(QDragMoveEvent *event)
         event->ignore();
         return;
     }
+    // The view's own handling scrolls the list while the pointer is near its edges, so a
+    // drag reaches rows that are not in view; whether to take the drop is decided here.
+    QTreeWidget::dragMoveEvent(event);
     m_window.lstClipList_OLEDragOver(event->position().toPoint());
     event->setDropAction(Qt::CopyAction);
     event->accept();
@@ -64,6 +72,8 @@ void PlaylistView::dragMoveEvent(QDragMoveEvent *event)
 
 void PlaylistView::dropEvent(QDropEvent *event)
 {
+    stopAutoScroll();
+    setState(NoState);
     event->setDropAction(Qt::CopyAction);
     event->accept();
     m_window.lstClipList_OLEDragDrop(*event->mimeData(), event->position().toPoint(),

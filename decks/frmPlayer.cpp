@@ -118,3 +118,15 @@ void frmPlayer::songDue()
         stepItemPlaying(-1);
     }
 }
+
+void frmPlayer::nothingCouldPlay()
+{
+    // Trying on would only fill the log: the window stops and says why. A song still fading
+    // out on the other deck fades to its end.
+    if (Player *player = currentPlayer())
+        player->StopFile();
+    showStatus(0, StopText);
+    showStatusBarText(
+        QStringLiteral("None of the %1 file(s) of the list could be opened; play stopped.")
+            .arg(rowCount()));
+}

@@ -36,6 +36,7 @@ protected:
     void nowPlayingHandOff(QTreeWidgetItem *item, double length) override;
     void showInsertCountDown() override;
     void songDue() override;
+    void nothingCouldPlay() override;
 
     // Settings, layout, start-up and shut-down
 public:

@@ -201,7 +201,7 @@ void frmTiming::Timer1_Timer()
         // Read before firing: a "Timing" event replaces the rows.
         const QString target = found->text(ColWindow);
         const QString path = found->text(ColPlayList);
-        fireEvent(target, path);
+        fireEvent(found->text(ColTime), target, path);
     }
     // Armed after the event's work, so seconds that passed meanwhile are not made up.
     armTimer();

@@ -88,7 +88,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void fireEvent(const QString &target, const QString &path);
+    // `time` is the event's time text, which names the event in a message.
+    void fireEvent(const QString &time, const QString &target, const QString &path);
     void armTimer();
 
     TimingClock m_clock;

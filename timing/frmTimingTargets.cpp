@@ -4,10 +4,40 @@
 #include "app/Program.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
+#include "platform/files/RegularFile.h"
 #include "tools/frmAbout.h"
 
-void frmTiming::fireEvent(const QString &target, const QString &path)
+#include <QFile>
+#include <QStatusBar>
+
+namespace {
+
+// Whether the file can be opened for reading, and why not.
+bool canRead(const QString &path, QString &why)
 {
+    QFile file;
+    return tunora::openRegularFile(file, path, &why);
+}
+
+} // namespace
+
+void frmTiming::fireEvent(const QString &time, const QString &target, const QString &path)
+{
+    // The file is looked at before a list is cleared: one that cannot be read (missing,
+    // mistyped, unreadable, a folder or a device) leaves the list and what plays from it as
+    // they were, rather than an empty list and silence.
+    if (target == u"Ads" || target == u"Music") {
+        QString why;
+        if (!canRead(path, why)) {
+            // Told in the status bar: a message box would hold up the clock.
+            statusBar()->showMessage(
+                QStringLiteral("The \"%1\" event of %2 could not read \"%3\" (%4); the %5 "
+                               "list was kept.")
+                    .arg(target, time, path, why,
+                         target == u"Ads" ? QStringLiteral("insert") : QStringLiteral("music")));
+            return;
+        }
+    }
     if (target == u"Ads") {
         frmPlayer2 &window = forms().player2();
         window.btnStop_Click();

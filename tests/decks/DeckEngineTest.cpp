@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <random>
+
 using tunora::FakeGraphState;
 using RunState = FakeGraphState::Run;
 
@@ -748,4 +751,145 @@ TEST_F(DeckEngineTest, HandOverOpensTheNextRowsFileAheadInSequentialPlayOnly)
     const qsizetype before = graphs.prepared().size();
     w.btnNext_Click();
     EXPECT_EQ(graphs.prepared().size(), before);
+}
+
+namespace {
+
+template <typename Log> int countErrors(const Log &log)
+{
+    return int(std::count_if(log.begin(), log.end(),
+                             [](const auto &call) { return call.strError == "**ERROR**"; }));
+}
+
+template <typename Log> QStringList songLines(const Log &log)
+{
+    QStringList lines;
+    for (const auto &call : log)
+        if (call.strError.isEmpty() && call.logActivation == 0)
+            lines << call.logLine;
+    return lines;
+}
+
+} // namespace
+
+// A list of which no file opens: one pass of the list, each file logged once, then the
+// window stops and says why, in list order and in shuffle mode, from playing or paused.
+TEST_F(DeckEngineTest, AListOfWhichNothingOpensIsTriedOnceThenStops)
+{
+    const struct
+    {
+        const char *name;
+        bool shuffle;
+        bool paused;
+    } cases[] = {{"in order", false, false},
+                 {"shuffle", true, false},
+                 {"in order, paused", false, true},
+                 {"shuffle, paused", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        frmPlayer &w = music();
+        auto &log = recordLog(w);
+        QStringList files;
+        for (int i = 1; i <= 4; ++i) {
+            files << QStringLiteral("/gone/song%1.mp3").arg(i);
+            addFailingRow(w, files.last());
+        }
+        std::mt19937 draws(2812);
+        tunora::setRandomDraw([&] { return double(draws() % 1000) / 1000.0; });
+        w.chkRndPlay->setChecked(c.shuffle);
+        w.TransitionTime = 5;
+        w.btnPlay_Click();
+        if (c.paused)
+            w.btnPause_Click();
+
+        for (int tick = 0; tick < 600; ++tick)
+            w.tmrPosition_Timer();
+
+        EXPECT_EQ(countErrors(log), 4);
+        QStringList logged = songLines(log);
+        logged.sort();
+        EXPECT_EQ(logged, files);
+        EXPECT_EQ(w.CurrentStatus, 0);
+        EXPECT_EQ(w.lblStatus->text(), "Stop");
+        EXPECT_TRUE(w.statusBarText().contains("could be opened"))
+            << w.statusBarText().toStdString();
+
+        // Nothing more is tried once it has stopped.
+        const size_t built = graphs.graphs().size();
+        const size_t lines = log.size();
+        for (int tick = 0; tick < 50; ++tick)
+            w.tmrPosition_Timer();
+        EXPECT_EQ(graphs.graphs().size(), built);
+        EXPECT_EQ(log.size(), lines);
+
+        // Play starts a new pass.
+        w.btnPlay_Click();
+        for (int tick = 0; tick < 600; ++tick)
+            w.tmrPosition_Timer();
+        EXPECT_EQ(countErrors(log), 8);
+        EXPECT_EQ(w.CurrentStatus, 0);
+    }
+}
+
+TEST_F(DeckEngineTest, StopEndsTheAttemptsOfAListThatCannotPlay)
+{
+    frmPlayer &w = music();
+    auto &log = recordLog(w);
+    for (int i = 1; i <= 30; ++i)
+        addFailingRow(w, QStringLiteral("/gone/song%1.mp3").arg(i));
+    w.TransitionTime = 5;
+    w.btnPlay_Click();
+    w.tmrPosition_Timer();
+    w.tmrPosition_Timer();
+    w.btnStop_Click();
+    const size_t built = graphs.graphs().size();
+    const size_t lines = log.size();
+    EXPECT_EQ(countErrors(log), 3);
+
+    for (int tick = 0; tick < 100; ++tick)
+        w.tmrPosition_Timer();
+
+    EXPECT_EQ(graphs.graphs().size(), built);
+    EXPECT_EQ(log.size(), lines);
+    EXPECT_EQ(w.lblStatus->text(), "Stop");
+
+    // Next from the stopped window tries the next row once, as the operator asked.
+    w.btnNext_Click();
+    for (int tick = 0; tick < 20; ++tick)
+        w.tmrPosition_Timer();
+    EXPECT_EQ(countErrors(log), 4);
+    EXPECT_EQ(w.ItemPlaying, 4);
+}
+
+// Files that fail among a file that opens: the list plays on and never stops by itself, and
+// every "**ERROR**" line is followed by the path of a file that failed.
+TEST_F(DeckEngineTest, FailuresAmongSongsThatOpenNeverStopThePlay)
+{
+    frmPlayer &w = music();
+    auto &log = recordLog(w);
+    std::mt19937 draws(31);
+    tunora::setRandomDraw([&] { return double(draws() % 1000) / 1000.0; });
+    addRow(w, "/music/good.mp3", 100);
+    addFailingRow(w, "/gone/a.mp3");
+    addFailingRow(w, "/gone/b.mp3");
+    w.TransitionTime = 5;
+    w.btnPlay_Click();
+    int goodStarts = 0;
+    for (int tick = 0; tick < 300; ++tick) {
+        const auto graph = currentGraph(w);
+        const bool good = graph && graph->file == "/music/good.mp3";
+        tickAt(w, good ? 95 : 0);
+        goodStarts += currentGraph(w)->file == "/music/good.mp3" && currentGraph(w) != graph;
+        ASSERT_EQ(w.CurrentStatus, 1) << "tick " << tick;
+    }
+    EXPECT_GT(goodStarts, 3);
+    EXPECT_GT(countErrors(log), 1);
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].strError != "**ERROR**")
+            continue;
+        ASSERT_LT(i + 1, log.size());
+        EXPECT_TRUE(log[i + 1].logLine.startsWith("/gone/")) << log[i + 1].logLine.toStdString();
+    }
 }

@@ -1137,8 +1137,9 @@ TEST_F(InsertControlTest, MusicComesBackAfterItsCuedSongWasLostDuringTheBreak)
     }
 }
 
-// An "Ads" event whose playlist is empty or missing, during the break: the event stops the
-// inserts on air, and with nothing to insert the music must come back at once.
+// An "Ads" event whose playlist is empty, during the break: the event stops the inserts on
+// air, and with nothing to insert the music must come back at once. A missing playlist leaves
+// the break as it was, and the music comes back when the operator asks for it.
 TEST_F(InsertControlTest, AdsEventWithNothingToPlayDuringTheBreakBringsTheMusicBack)
 {
     const struct
@@ -1171,10 +1172,19 @@ TEST_F(InsertControlTest, AdsEventWithNothingToPlayDuringTheBreakBringsTheMusicB
         const QString list = c.missing ? dir.filePath(QStringLiteral("absent.m3u"))
                                        : writePlaylist(QStringLiteral("empty.m3u"), {});
         fireTimingEvent(QStringLiteral("Ads"), list);
-        ASSERT_EQ(p.rowCount(), 0);
-        EXPECT_EQ(p.GoingBackToMusic, 1) << "the music must start coming back at once";
-        EXPECT_FALSE(p.tmrTransition2->isActive());
-        EXPECT_EQ(music().CurrentStatus, 1);
+        if (c.missing) {
+            // A list that cannot be read changes nothing: the break goes on with its
+            // inserts until the operator brings the music back.
+            EXPECT_EQ(p.rowCount(), 2);
+            EXPECT_EQ(p.GoingBackToMusic, 0);
+            runFades();
+            p.cmdBackToMusic_Click();
+        } else {
+            ASSERT_EQ(p.rowCount(), 0);
+            EXPECT_EQ(p.GoingBackToMusic, 1) << "the music must start coming back at once";
+            EXPECT_FALSE(p.tmrTransition2->isActive());
+            EXPECT_EQ(music().CurrentStatus, 1);
+        }
         runFades();
         for (int i = 0; i < 4; ++i)
             if (p.tmrCountDown->isActive())

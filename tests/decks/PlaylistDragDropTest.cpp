@@ -3,12 +3,17 @@
 #include "decks/frmPlayer2.h"
 #include "support/DeckFixture.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QSet>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -373,6 +378,175 @@ TEST_F(PlaylistDragDropTest, BothListsCarryTheDropToolTip)
          {static_cast<DeckWindow *>(&music()), static_cast<DeckWindow *>(&inserts())})
         EXPECT_EQ(window->lstClipList->toolTip(),
                   "Drag and drop mp3 files from your explorer window here");
+}
+
+// A drag held while the song changes: the song on air when the drop comes is the one that
+// stays current, with its own length, and the next hand-over goes on from it.
+TEST_F(PlaylistDragDropTest, ADragHeldAcrossAHandOverKeepsTheSongOnAirAtTheDrop)
+{
+    frmPlayer &w = music();
+    for (int i = 1; i <= 5; ++i)
+        addRow(w, QStringLiteral("/music/song%1.mp3").arg(i, 2, 10, QLatin1Char('0')),
+               100 + 10 * i);
+    w.TransitionTime = 5;
+    w.btnPlay_Click();
+    tickAt(w, 105); // song02 takes over
+    tickAt(w, 0);
+    ASSERT_EQ(w.ItemPlaying, 2);
+    const auto data = startDrag(w, {4});
+
+    tickAt(w, 115); // song03 takes over while the drag is held
+    tickAt(w, 0);
+    ASSERT_EQ(w.ItemPlaying, 3);
+    ASSERT_EQ(w.lblTotal->text(), "02:10");
+    w.lstClipList_OLEDragDrop(*data, pointOnRow(w, 1), true);
+
+    EXPECT_EQ(names(w), QStringList({"song04", "song01", "song02", "song03", "song05"}));
+    EXPECT_EQ(w.ItemPlaying, 4);
+    EXPECT_EQ(column(w, DeckWindow::ColLength), QStringList({"", "01:50", "02:00", "02:10", ""}));
+    EXPECT_EQ(selectedRows(w), std::set<int>({4}));
+
+    tickAt(w, 125);
+    EXPECT_EQ(currentGraph(w)->file, "/music/song05.mp3");
+}
+
+struct KeptRowsCase
+{
+    const char *name;
+    QStringList rows; // "Location" texts; "list" stands for a playlist file that exists
+    std::set<int> dragged;
+    int dropOnRow; // 0: below the last row
+    QStringList expected;
+};
+
+void PrintTo(const KeptRowsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KeptRowsTest : public PlaylistDragDropTest, public ::testing::WithParamInterface<KeptRowsCase>
+{
+};
+
+// A move never loses or doubles a row: not one whose "Location" is empty (an empty playlist
+// line makes one), nor one that names a playlist, which stays a row.
+TEST_P(KeptRowsTest, AMoveKeepsEveryRowOnce)
+{
+    const KeptRowsCase &c = GetParam();
+    // Named so that reading it in the time-priority window would tick "Play Ads Over Music".
+    const QString list = dir.filePath("mo-other.m3u");
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("/lists/x.mp3\r\n/lists/y.mp3\r\n");
+    file.close();
+    auto located = [&list](QStringList paths) {
+        for (QString &path : paths)
+            if (path == "list")
+                path = list;
+        return paths;
+    };
+    for (DeckWindow *w :
+         {static_cast<DeckWindow *>(&music()), static_cast<DeckWindow *>(&inserts())}) {
+        SCOPED_TRACE(w == &music() ? "music" : "time priority");
+        for (const QString &path : located(c.rows))
+            w->AddFileToList(path, 0, w->lstClipList);
+        const auto data = startDrag(*w, c.dragged);
+        w->lstClipList_OLEDragDrop(*data, pointOnRow(*w, c.dropOnRow), true);
+        EXPECT_EQ(column(*w, DeckWindow::ColLocation), located(c.expected));
+    }
+    EXPECT_FALSE(inserts().chkPlayOverMusic->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptRowsTest,
+    ::testing::Values(
+        KeptRowsCase{"EmptyRowTwoAndRowFourOnRowOne",
+                     {"/m/song01.mp3", "", "/m/song03.mp3", "/m/song04.mp3", "/m/song05.mp3"},
+                     {2, 4},
+                     1,
+                     {"", "/m/song04.mp3", "/m/song01.mp3", "/m/song03.mp3", "/m/song05.mp3"}},
+        KeptRowsCase{"EmptyRowBelowTheLastRow",
+                     {"", "/m/song02.mp3", "/m/song03.mp3"},
+                     {1, 3},
+                     0,
+                     {"/m/song02.mp3", "", "/m/song03.mp3"}},
+        KeptRowsCase{"TwoEmptyRowsOnTheLastRow",
+                     {"/m/song01.mp3", "", "", "/m/song04.mp3"},
+                     {2, 3},
+                     4,
+                     {"/m/song01.mp3", "/m/song04.mp3", "", ""}},
+        KeptRowsCase{"PlaylistRowOnRowOne",
+                     {"/m/song01.mp3", "list", "/m/song03.mp3"},
+                     {2},
+                     1,
+                     {"list", "/m/song01.mp3", "/m/song03.mp3"}}),
+    [](const ::testing::TestParamInfo<KeptRowsCase> &info) {
+        return std::string(info.param.name);
+    });
+
+// A drag near the list's lower or upper edge scrolls the list, as the list does by itself,
+// so that rows out of view can be reached; a drag in the middle scrolls nothing. The view's
+// scroll timer is run by hand.
+TEST_F(PlaylistDragDropTest, ADragNearTheListsEdgesScrollsIt)
+{
+    frmPlayer &w = music();
+    addRows(w, 300, 100);
+    w.show();
+    QTreeWidget *list = w.lstClipList;
+    list->doItemsLayout();
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QWidget *viewport = list->viewport();
+    const auto data = filesData({"/new/a.mp3"});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    auto timers = [&] {
+        QSet<int> ids;
+        for (const auto &timer : dispatcher->registeredTimers(list))
+            ids << timer.timerId;
+        return ids;
+    };
+    const QSet<int> before = timers();
+    // Runs each timer that the drag has started, as the event loop would.
+    auto runTimers = [&](int times) {
+        for (int id : timers() - before) {
+            for (int i = 0; i < times; ++i) {
+                QTimerEvent tick(id);
+                QApplication::sendEvent(list, &tick);
+            }
+        }
+    };
+    auto dragOver = [&](const QPoint &at, int ticks) {
+        QCursor::setPos(viewport->mapToGlobal(at));
+        QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        EXPECT_TRUE(move.isAccepted());
+        EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+        runTimers(ticks);
+    };
+    const int x = viewport->width() / 2;
+    dragOver(QPoint(x, viewport->height() / 2), 5);
+    EXPECT_EQ(bar->value(), 0);
+    const std::set<int> middle = selectedRows(w);
+    EXPECT_EQ(middle.size(), 1u);
+
+    dragOver(QPoint(x, viewport->height() - 3), 5);
+    const int down = bar->value();
+    EXPECT_GT(down, 0);
+
+    dragOver(QPoint(x, 3), 2);
+    const int up = bar->value();
+    EXPECT_LT(up, down);
+    EXPECT_GT(up, 0);
+
+    // The drop lands where the pointer is, and nothing keeps scrolling after it.
+    QDropEvent drop(QPointF(x, 3), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(w.rowCount(), 301);
+    runTimers(3);
+    EXPECT_EQ(bar->value(), up);
 }
 
 } // namespace

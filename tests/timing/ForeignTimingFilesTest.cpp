@@ -47,11 +47,18 @@ TEST_P(ForeignTimingFileTest, EveryEventNamesItsFileAndFiresIntoTheMusicWindow)
     EXPECT_EQ(column(frmTiming::ColPlayList), expected);
     EXPECT_EQ(column(frmTiming::ColWindow), QStringList(expected.size(), QStringLiteral("Music")));
 
-    // The first event fires: the music window's list then holds its file.
+    // The first event fires: the music window's list then holds its file, or, when that
+    // file cannot be read, stays as it was while the status bar names the file.
     tickAt(QTime(12, 0, 0));
     const QTreeWidget *music = windows->player().lstClipList;
-    ASSERT_EQ(music->topLevelItemCount(), 1);
-    EXPECT_EQ(music->topLevelItem(0)->text(DeckWindow::ColLocation), expected.first());
+    if (QFile::exists(expected.first())) {
+        ASSERT_EQ(music->topLevelItemCount(), 1);
+        EXPECT_EQ(music->topLevelItem(0)->text(DeckWindow::ColLocation), expected.first());
+    } else {
+        EXPECT_EQ(music->topLevelItemCount(), 0);
+        EXPECT_TRUE(window.statusBar()->currentMessage().contains(expected.first()))
+            << window.statusBar()->currentMessage().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TimingFiles, ForeignTimingFileTest,

@@ -6,8 +6,17 @@
 #include "timing/FileChooser.h"
 #include "timing/frmTiming.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,6 +52,14 @@ protected:
         window.CurrentStatus = status;
         window.ItemPlaying = 1;
         return graphs.lastFor(QStringLiteral("/music/old.mp3"));
+    }
+
+    // A new set of windows, for the next case of a table.
+    frmTiming &freshTiming()
+    {
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        return timing();
     }
 
     tunora::FakeMediaGraphFactory graphs;
@@ -146,6 +163,106 @@ TEST_F(frmTimingTargetsTest, OpenedTimingFileFiresIntoBothWindowsAtTheRightSecon
     tickAt(QTime(12, 29, 58));
     EXPECT_EQ(locations(windows->player2()), QStringList({"/music/old.mp3"}));
     EXPECT_DOUBLE_EQ(windows->player2().DelayBeforePlay, 2);
+}
+
+} // namespace
+
+namespace {
+
+// Files a "Music" or "Ads" event may name that cannot be read as a list.
+struct UnreadableCase
+{
+    const char *name;
+    std::function<QString(const QTemporaryDir &)> make;
+};
+
+const std::vector<UnreadableCase> &unreadableFiles()
+{
+    static const std::vector<UnreadableCase> cases{
+        {"missing", [](const QTemporaryDir &d) { return d.filePath(QStringLiteral("gone.m3u")); }},
+        {"mistyped folder",
+         [](const QTemporaryDir &d) { return d.filePath(QStringLiteral("lsits/hour.m3u")); }},
+        {"folder",
+         [](const QTemporaryDir &d) {
+             const QString path = d.filePath(QStringLiteral("folder.m3u"));
+             QDir().mkpath(path);
+             return path;
+         }},
+        {"fifo",
+         [](const QTemporaryDir &d) {
+             const QString path = d.filePath(QStringLiteral("pipe.m3u"));
+             ::mkfifo(QFile::encodeName(path).constData(), 0600);
+             return path;
+         }},
+        {"device", [](const QTemporaryDir &) { return QStringLiteral("/dev/null"); }},
+    };
+    return cases;
+}
+
+TEST_F(frmTimingTargetsTest, MusicEventWithAListThatCannotBeReadKeepsTheMusicAndSaysSo)
+{
+    for (const UnreadableCase &c : unreadableFiles()) {
+        SCOPED_TRACE(c.name);
+        frmTiming &window = freshTiming();
+        frmPlayer &music = windows->player();
+        const auto old = playOld(music, 1);
+        music.OpenFile(QStringLiteral("/music/b.mp3"), false, 0);
+        music.lblDuracionTotal->setText(QStringLiteral("06:00"));
+        music.lblCantDeTemas->setText(QStringLiteral("2"));
+        const QString bad = c.make(dir);
+        addEvent(QStringLiteral("12:00:00"), bad, QStringLiteral("Music"));
+        tickAt(QTime(12, 0, 0));
+
+        EXPECT_EQ(locations(music), QStringList({"/music/old.mp3", "/music/b.mp3"}));
+        EXPECT_EQ(music.ItemPlaying, 1);
+        EXPECT_EQ(music.lblDuracionTotal->text(), "06:00");
+        EXPECT_EQ(music.lblCantDeTemas->text(), "2");
+        EXPECT_EQ(old->runState, tunora::FakeGraphState::Run::Running);
+        const QString said = window.statusBar()->currentMessage();
+        EXPECT_TRUE(said.contains(bad)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("\"Music\" event of 12:00:00")))
+            << said.toStdString();
+        EXPECT_TRUE(messages.isEmpty());
+
+        // The song on air hands over to the next row of the list it kept.
+        music.EndPos = 180;
+        old->position = 180;
+        music.tmrPosition_Timer();
+        EXPECT_EQ(music.ItemPlaying, 2);
+        const auto next = graphs.lastFor(QStringLiteral("/music/b.mp3"));
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->runState, tunora::FakeGraphState::Run::Running);
+    }
+}
+
+TEST_F(frmTimingTargetsTest, AdsEventWithAListThatCannotBeReadLeavesBothWindowsAsTheyWere)
+{
+    for (const UnreadableCase &c : unreadableFiles()) {
+        SCOPED_TRACE(c.name);
+        frmTiming &window = freshTiming();
+        frmPlayer &music = windows->player();
+        frmPlayer2 &ads = windows->player2();
+        const auto song = playOld(music, 1);
+        const auto insert = playOld(ads, 1);
+        ads.DelayBeforePlay = 1;
+        window.PreLoadTime = 3;
+        const QString bad = c.make(dir);
+        addEvent(QStringLiteral("12:00:03"), bad, QStringLiteral("Ads"));
+        tickAt(QTime(12, 0, 0));
+
+        EXPECT_EQ(locations(ads), QStringList({"/music/old.mp3"}));
+        EXPECT_EQ(ads.CurrentStatus, 1);
+        EXPECT_EQ(insert->runState, tunora::FakeGraphState::Run::Running);
+        EXPECT_DOUBLE_EQ(ads.DelayBeforePlay, 1);
+        EXPECT_FALSE(ads.tmrCountDown->isActive());
+        EXPECT_EQ(ads.InsertReady, 0);
+        EXPECT_EQ(song->runState, tunora::FakeGraphState::Run::Running);
+        EXPECT_EQ(music.CurrentStatus, 1);
+        const QString said = window.statusBar()->currentMessage();
+        EXPECT_TRUE(said.contains(bad)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("\"Ads\" event of 12:00:03")))
+            << said.toStdString();
+    }
 }
 
 } // namespace
