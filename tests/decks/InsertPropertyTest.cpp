@@ -10,6 +10,7 @@
 #include "timing/frmTiming.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QSlider>
@@ -53,6 +54,8 @@ private:
     QString writeList(const QString &name, const QStringList &paths);
     void addMusic(const QString &path, double seconds);
     void jumpNearChangePoint(DeckWindow &w);
+    // The time-priority window's own transport buttons.
+    void insertTransport();
     void note(const std::string &what);
     void onLog(const QString &line, bool musicWindow);
     int64_t longestFadeMs() const;
@@ -74,8 +77,14 @@ private:
     std::map<QTimer *, int> ticksSinceAction;
     std::deque<std::string> recent;
     int stepNumber = 0;
+    // Whether a deck that should sound at its window's level has done so, for how long not.
+    std::string levelFault(const char *what, DeckWindow &w, bool applies);
+    std::string fadeFault();
+
+    std::map<std::string, int64_t> quietSince;
     QStringList musicListA, musicListB, adsFull;
-    QString fileA, fileB, fileAdsFull, fileAdsEmpty, fileAdsMissing;
+    QString fileA, fileB, fileAdsFull, fileAdsEmpty, fileAdsMissing, fileAdsOver, fileAdsGone,
+        fileAdsOverGone, fileAdsFolder;
 };
 
 void InsertPropertyTest::note(const std::string &what)
@@ -150,11 +159,23 @@ void InsertPropertyTest::setUp(uint32_t seed)
     fileAdsFull = writeList(QStringLiteral("ads%1.m3u").arg(seed), adsFull);
     fileAdsEmpty = writeList(QStringLiteral("none%1.m3u").arg(seed), {});
     fileAdsMissing = dir.filePath(QStringLiteral("absent%1.m3u").arg(seed));
+    // Lists named "mo-..." tick "Play Ads Over Music"; lists of files that are not there; a
+    // folder where a list should be.
+    fileAdsOver = writeList(QStringLiteral("mo-ads%1.m3u").arg(seed), adsFull);
+    const QStringList gone = {QStringLiteral("/ads/gone%1_1.mp3").arg(seed),
+                              QStringLiteral("/ads/gone%1_2.mp3").arg(seed)};
+    fileAdsGone = writeList(QStringLiteral("gone%1.m3u").arg(seed), gone);
+    fileAdsOverGone = writeList(QStringLiteral("mo-gone%1.m3u").arg(seed), gone);
+    fileAdsFolder = dir.filePath(QStringLiteral("folder%1.m3u").arg(seed));
+    QDir().mkpath(fileAdsFolder);
+    quietSince.clear();
 
     const int ads = 1 + int(pick(3));
     for (int i = 1; i <= ads; ++i)
         addRow(*p, QStringLiteral("/ads/s%1_%2.mp3").arg(seed).arg(i), 3 + pick(20));
 
+    p->chkPlayOverMusic->setChecked(chance(20));
+    p->chkWaitForSong->setChecked(chance(30));
     m->hscVolume->setValue(30 + int(pick(56)));
     m->setTransitionTime(1 + int(pick(8)));
     m->setTransitionType(int(pick(tunora::kTransitionKinds)));
@@ -321,18 +342,75 @@ void InsertPropertyTest::step()
     } else if (roll < 87) {
         action("toggle Wait for current song to end");
         p->chkWaitForSong->setChecked(!p->chkWaitForSong->isChecked());
+    } else if (roll < 89) {
+        action("toggle Play Ads Over Music");
+        p->chkPlayOverMusic->setChecked(!p->chkPlayOverMusic->isChecked());
     } else if (roll < 91) {
+        DeckWindow &w = chance(50) ? static_cast<DeckWindow &>(*m) : *p;
+        const int level = 15 + int(pick(71));
+        action(std::string(&w == m ? "music" : "insert") + " master level " +
+               std::to_string(level));
+        w.hscVolume->setValue(level);
+    } else if (roll < 93) {
+        insertTransport();
+    } else if (roll < 96) {
         const bool a = chance(50);
         action(a ? "Music event, list A" : "Music event, list B");
         fireEvent(QStringLiteral("Music"), a ? fileA : fileB);
     } else {
-        const uint32_t which = pick(3);
-        const char *names[] = {"Ads event, full list", "Ads event, empty list",
-                               "Ads event, missing list"};
-        action(names[which]);
-        fireEvent(QStringLiteral("Ads"), which == 0   ? fileAdsFull
-                                         : which == 1 ? fileAdsEmpty
-                                                      : fileAdsMissing);
+        const struct
+        {
+            const char *name;
+            const QString &file;
+        } lists[] = {
+            {"Ads event, full list", fileAdsFull},
+            {"Ads event, empty list", fileAdsEmpty},
+            {"Ads event, missing list", fileAdsMissing},
+            {"Ads event, mo- list", fileAdsOver},
+            {"Ads event, list of missing files", fileAdsGone},
+            {"Ads event, mo- list of missing files", fileAdsOverGone},
+            {"Ads event, a folder for a list", fileAdsFolder},
+        };
+        const auto &list = lists[pick(std::size(lists))];
+        action(list.name);
+        fireEvent(QStringLiteral("Ads"), list.file);
+    }
+}
+
+void InsertPropertyTest::insertTransport()
+{
+    const auto action = [this](const std::string &what) {
+        note(what);
+        ticksSinceAction.clear();
+    };
+    // Stopping or pausing the inserts while the music waits under a break (or is being
+    // taken down for one) is the operator's silence, until the music is asked back.
+    const auto silencing = [this] {
+        return m->CurrentStatus != 1 || (p->tmrTransition2->isActive() && p->PlayOverMusic == 0);
+    };
+    switch (pick(5)) {
+    case 0:
+        action("insert Play");
+        p->btnPlay_Click();
+        break;
+    case 1:
+        action("insert Pause");
+        p->btnPause_Click();
+        operatorSilenced = operatorSilenced || silencing();
+        break;
+    case 2:
+        action("insert Stop");
+        p->btnStop_Click();
+        operatorSilenced = operatorSilenced || silencing();
+        break;
+    case 3:
+        action("insert Next");
+        p->btnNext_Click();
+        break;
+    default:
+        action("insert Back");
+        p->btnBack_Click();
+        break;
     }
 }
 
@@ -387,6 +465,9 @@ std::string InsertPropertyTest::check()
         return "nothing on air since " + std::to_string(silentSince) + "ms";
     }
 
+    if (std::string fault = fadeFault(); !fault.empty())
+        return fault;
+
     if (p->tmrCountDown->isActive() && p->lblReady->isHidden())
         return "the count-down runs with no insert prepared";
     if (p->tmrTransition3->isActive() && p->GoingBackToMusic != 1)
@@ -399,6 +480,68 @@ std::string InsertPropertyTest::check()
             return "a transition timer has ticked " + std::to_string(ticks) + " times and runs on";
     for (auto it = ticksSinceAction.begin(); it != ticksSinceAction.end();)
         it = it->first->isActive() ? std::next(it) : ticksSinceAction.erase(it);
+    return {};
+}
+
+// A deck that plays while nothing moves its fader sounds at its window's master level, or
+// near it: within 10 dB. Far below it (at -64 dB where -4 dB is due) it is as good as dead
+// air. A short grace lets a tick or a hand-over settle.
+std::string InsertPropertyTest::levelFault(const char *what, DeckWindow &w, bool applies)
+{
+    const auto graph = applies && w.CurrentStatus == 1 && w.Players[w.ChannelPlaying & 1]
+                           ? currentGraph(w)
+                           : nullptr;
+    const int64_t now = driver->now();
+    if (!graph || graph->runState != RunState::Running || w.hscVolume->value() == 0) {
+        quietSince.erase(what);
+        return {};
+    }
+    const int due = kSilentFader - w.hscVolume->value();
+    const int32_t dueVolume = -due * due;
+    const int32_t heard = graph->volume.value_or(kSilentVolume);
+    if (heard >= dueVolume - 1000) {
+        quietSince.erase(what);
+        return {};
+    }
+    const auto [it, fresh] = quietSince.emplace(what, now);
+    if (fresh || now - it->second <= kSilenceGraceMs)
+        return {};
+    return std::string(what) + " plays at " + std::to_string(heard / 100.0) + " dB since " +
+           std::to_string(it->second) + "ms, its level is " + std::to_string(dueVolume / 100.0) +
+           " dB";
+}
+
+std::string InsertPropertyTest::fadeFault()
+{
+    const bool insertFades = p->tmrTransition2->isActive() || p->tmrTransition3->isActive();
+    // The music at its level once no transition of its own and no insert fade moves it.
+    if (std::string fault =
+            levelFault("the music", *m, !m->tmrTransition->isActive() && !insertFades);
+        !fault.empty())
+        return fault;
+    if (std::string fault =
+            levelFault("the insert", *p, !p->tmrTransition->isActive() && !insertFades);
+        !fault.empty())
+        return fault;
+
+    // While the insert fade takes the music down, the insert it fades in is playing: a
+    // list with nothing to play must not take the music away.
+    const auto insertRunning = [this] {
+        for (int deck : {0, 1})
+            if (auto graph = p->Players[deck] ? deckGraph(*p, deck) : nullptr;
+                graph && graph->runState == RunState::Running)
+                return true;
+        return false;
+    };
+    if (p->tmrTransition2->isActive() && p->PlayOverMusic == 0 && !operatorSilenced &&
+        !insertRunning()) {
+        const auto [it, fresh] = quietSince.emplace("insert fade", driver->now());
+        if (!fresh && driver->now() - it->second > kSilenceGraceMs)
+            return "the insert fade takes the music down with no insert playing since " +
+                   std::to_string(it->second) + "ms";
+    } else {
+        quietSince.erase("insert fade");
+    }
     return {};
 }
 
@@ -422,9 +565,10 @@ std::string InsertPropertyTest::describe()
             text << "\n";
         }
     }
-    text << "InsertReady " << p->InsertReady << ", GoingBackToMusic " << p->GoingBackToMusic
-         << ", fades " << p->tmrTransition2->isActive() << "/" << p->tmrTransition3->isActive()
-         << ", count-down " << p->tmrCountDown->isActive() << "\n";
+    text << "InsertReady " << p->InsertReady << ", PlayOverMusic " << p->PlayOverMusic
+         << ", GoingBackToMusic " << p->GoingBackToMusic << ", fades "
+         << p->tmrTransition2->isActive() << "/" << p->tmrTransition3->isActive() << ", count-down "
+         << p->tmrCountDown->isActive() << "\n";
     return text.str();
 }
 
