@@ -207,8 +207,7 @@ void frmPlayer2::releaseMusicFromFade()
     if (musicOutgoingFrom >= 0)
         stopMusicOutgoing();
     frmPlayer &music = forms().player();
-    if ((tmrTransition2->isActive() || tmrTransition3->isActive()) &&
-        !music.tmrTransition->isActive())
+    if ((tmrTransition2->isActive() || tmrTransition3->isActive()) && music.CurrentStatus == 1)
         music.hscVolume_Change();
 }
 
@@ -267,7 +266,9 @@ void frmPlayer2::cmdInsertNow_Click()
         bringMusicBackIfSilent();
         return;
     }
-    const bool resume = CurrentStatus == 2;
+    // A paused insert resumes where it stood; a pause with nothing loaded has nothing to
+    // resume.
+    const bool resume = CurrentStatus == 2 && canPlay(currentPlayer());
     if (!resume) {
         btnStop_Click();
         if (!loadPlayableInsert()) {
@@ -558,6 +559,6 @@ void frmPlayer2::endReturnFade()
     // Back from the break the music plays at its level, wherever a fade cut short or an
     // odd step left it.
     frmPlayer &music = forms().player();
-    if (music.CurrentStatus == 1 && !music.tmrTransition->isActive())
+    if (music.CurrentStatus == 1)
         music.hscVolume_Change();
 }

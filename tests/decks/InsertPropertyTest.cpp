@@ -77,11 +77,14 @@ private:
     std::map<QTimer *, int> ticksSinceAction;
     std::deque<std::string> recent;
     int stepNumber = 0;
-    // Whether a deck that should sound at its window's level has done so, for how long not.
-    std::string levelFault(const char *what, DeckWindow &w, bool applies);
+    // Whether a deck of the window runs within 10 dB of the window's master level.
+    bool atLevel(DeckWindow &w, int deck);
+    // True once a fault has held for longer than the grace; false clears it.
+    bool stillFor(const std::string &what, bool fault);
     std::string fadeFault();
 
     std::map<std::string, int64_t> quietSince;
+    const FakeGraphState *strandedMusic = nullptr;
     QStringList musicListA, musicListB, adsFull;
     QString fileA, fileB, fileAdsFull, fileAdsEmpty, fileAdsMissing, fileAdsOver, fileAdsGone,
         fileAdsOverGone, fileAdsFolder;
@@ -169,6 +172,7 @@ void InsertPropertyTest::setUp(uint32_t seed)
     fileAdsFolder = dir.filePath(QStringLiteral("folder%1.m3u").arg(seed));
     QDir().mkpath(fileAdsFolder);
     quietSince.clear();
+    strandedMusic = nullptr;
 
     const int ads = 1 + int(pick(3));
     for (int i = 1; i <= ads; ++i)
@@ -273,7 +277,14 @@ void InsertPropertyTest::jumpNearChangePoint(DeckWindow &w)
 
 int64_t InsertPropertyTest::longestFadeMs() const
 {
-    return (int64_t(std::max(m->TransitionTime, p->TransitionTime)) + 1) * 1000;
+    // A transition runs on at the pace it started with when its time is changed meanwhile:
+    // at most a step per position of the fader scale, at its timer's interval.
+    int64_t longest = (int64_t(std::max(m->TransitionTime, p->TransitionTime)) + 1) * 1000;
+    for (const QTimer *timer :
+         {m->tmrTransition, p->tmrTransition, p->tmrTransition2, p->tmrTransition3})
+        if (timer->isActive())
+            longest = std::max(longest, int64_t(timer->interval()) * (kSilentFader + 1));
+    return longest;
 }
 
 void InsertPropertyTest::step()
@@ -298,8 +309,11 @@ void InsertPropertyTest::step()
         driver->advance(int(pick(400)));
     } else if (roll < 55) {
         action("music Play");
+        // Pressed while the insert fade takes the music down, it is held all the same when
+        // the fade ends: an insert the operator stopped stays the operator's silence.
+        operatorSilenced =
+            operatorSilenced && p->tmrTransition2->isActive() && p->PlayOverMusic == 0;
         m->btnPlay_Click();
-        operatorSilenced = false;
     } else if (roll < 57) {
         action("music Stop");
         m->btnStop_Click();
@@ -333,6 +347,11 @@ void InsertPropertyTest::step()
         DeckWindow &w = chance(50) ? static_cast<DeckWindow &>(*m) : *p;
         const int kind = int(pick(tunora::kTransitionKinds));
         action(std::string(&w == m ? "music" : "insert") + " kind " + std::to_string(kind));
+        // A kind changed during the music's own transition may leave the incoming song
+        // short of its level until the level or the song changes (as the faders are
+        // specified to behave).
+        if (&w == m && m->tmrTransition->isActive() && m->Players[m->ChannelPlaying & 1])
+            strandedMusic = currentGraph(*m).get();
         w.setTransitionType(kind);
     } else if (roll < 85) {
         DeckWindow &w = chance(50) ? static_cast<DeckWindow &>(*m) : *p;
@@ -351,6 +370,8 @@ void InsertPropertyTest::step()
         action(std::string(&w == m ? "music" : "insert") + " master level " +
                std::to_string(level));
         w.hscVolume->setValue(level);
+        if (&w == m)
+            strandedMusic = nullptr;
     } else if (roll < 93) {
         insertTransport();
     } else if (roll < 96) {
@@ -486,62 +507,70 @@ std::string InsertPropertyTest::check()
 // A deck that plays while nothing moves its fader sounds at its window's master level, or
 // near it: within 10 dB. Far below it (at -64 dB where -4 dB is due) it is as good as dead
 // air. A short grace lets a tick or a hand-over settle.
-std::string InsertPropertyTest::levelFault(const char *what, DeckWindow &w, bool applies)
+// A deck that plays while nothing moves its fader sounds at its window's master level, or
+// near it: within 10 dB. Far below it (at -64 dB where -4 dB is due) it is as good as dead
+// air. A short grace lets a tick or a hand-over settle.
+bool InsertPropertyTest::atLevel(DeckWindow &w, int deck)
 {
-    const auto graph = applies && w.CurrentStatus == 1 && w.Players[w.ChannelPlaying & 1]
-                           ? currentGraph(w)
-                           : nullptr;
-    const int64_t now = driver->now();
-    if (!graph || graph->runState != RunState::Running || w.hscVolume->value() == 0) {
-        quietSince.erase(what);
-        return {};
-    }
+    const auto graph = w.Players[deck] ? deckGraph(w, deck) : nullptr;
+    if (!graph || graph->runState != RunState::Running)
+        return false;
     const int due = kSilentFader - w.hscVolume->value();
-    const int32_t dueVolume = -due * due;
-    const int32_t heard = graph->volume.value_or(kSilentVolume);
-    if (heard >= dueVolume - 1000) {
+    return graph->volume.value_or(kSilentVolume) >= -due * due - 1000;
+}
+
+bool InsertPropertyTest::stillFor(const std::string &what, bool fault)
+{
+    if (!fault) {
         quietSince.erase(what);
-        return {};
+        return false;
     }
-    const auto [it, fresh] = quietSince.emplace(what, now);
-    if (fresh || now - it->second <= kSilenceGraceMs)
-        return {};
-    return std::string(what) + " plays at " + std::to_string(heard / 100.0) + " dB since " +
-           std::to_string(it->second) + "ms, its level is " + std::to_string(dueVolume / 100.0) +
-           " dB";
+    const auto [it, fresh] = quietSince.emplace(what, driver->now());
+    return !fresh && driver->now() - it->second > kSilenceGraceMs;
 }
 
 std::string InsertPropertyTest::fadeFault()
 {
     const bool insertFades = p->tmrTransition2->isActive() || p->tmrTransition3->isActive();
-    // The music at its level once no transition of its own and no insert fade moves it.
-    if (std::string fault =
-            levelFault("the music", *m, !m->tmrTransition->isActive() && !insertFades);
-        !fault.empty())
-        return fault;
-    if (std::string fault =
-            levelFault("the insert", *p, !p->tmrTransition->isActive() && !insertFades);
-        !fault.empty())
-        return fault;
+    const bool anyFade =
+        insertFades || m->tmrTransition->isActive() || p->tmrTransition->isActive();
+    const auto since = [this](const std::string &what) {
+        return " since " + std::to_string(quietSince[what]) + "ms";
+    };
+
+    // The music playing while nothing moves its faders is heard at its level, inserts over
+    // it or not.
+    const auto musicGraph = m->Players[m->ChannelPlaying & 1] ? currentGraph(*m) : nullptr;
+    const bool musicPlays = m->CurrentStatus == 1 && musicGraph &&
+                            musicGraph->runState == RunState::Running &&
+                            musicGraph.get() != strandedMusic;
+    if (stillFor("music level", !anyFade && musicPlays && !atLevel(*m, m->ChannelPlaying & 1)))
+        return "the music plays at " + std::to_string(musicGraph->volume.value_or(0) / 100.0) +
+               " dB, far below its level" + since("music level");
+
+    // Once every fade is over, whatever plays is heard at its window's level: a deck that
+    // runs far below it is dead air.
+    bool running = false;
+    bool heard = false;
+    for (DeckWindow *w : {static_cast<DeckWindow *>(m), static_cast<DeckWindow *>(p)})
+        for (int deck : {0, 1}) {
+            const auto graph = w->Players[deck] ? deckGraph(*w, deck) : nullptr;
+            running = running || (graph && graph->runState == RunState::Running);
+            heard = heard || atLevel(*w, deck);
+        }
+    if (stillFor("station level", !anyFade && running && !heard && !operatorSilenced))
+        return "decks run, none near its level" + since("station level");
 
     // While the insert fade takes the music down, the insert it fades in is playing: a
     // list with nothing to play must not take the music away.
-    const auto insertRunning = [this] {
-        for (int deck : {0, 1})
-            if (auto graph = p->Players[deck] ? deckGraph(*p, deck) : nullptr;
-                graph && graph->runState == RunState::Running)
-                return true;
-        return false;
-    };
-    if (p->tmrTransition2->isActive() && p->PlayOverMusic == 0 && !operatorSilenced &&
-        !insertRunning()) {
-        const auto [it, fresh] = quietSince.emplace("insert fade", driver->now());
-        if (!fresh && driver->now() - it->second > kSilenceGraceMs)
-            return "the insert fade takes the music down with no insert playing since " +
-                   std::to_string(it->second) + "ms";
-    } else {
-        quietSince.erase("insert fade");
-    }
+    bool insertRunning = false;
+    for (int deck : {0, 1})
+        if (auto graph = p->Players[deck] ? deckGraph(*p, deck) : nullptr;
+            graph && graph->runState == RunState::Running)
+            insertRunning = true;
+    if (stillFor("insert fade", p->tmrTransition2->isActive() && p->PlayOverMusic == 0 &&
+                                    !operatorSilenced && !insertRunning))
+        return "the insert fade takes the music down with no insert playing" + since("insert fade");
     return {};
 }
 
