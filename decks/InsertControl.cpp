@@ -207,7 +207,7 @@ void frmPlayer2::releaseMusicFromFade()
     if (musicOutgoingFrom >= 0)
         stopMusicOutgoing();
     frmPlayer &music = forms().player();
-    if ((tmrTransition2->isActive() || tmrTransition3->isActive()) && music.CurrentStatus == 1)
+    if (tmrTransition2->isActive() || tmrTransition3->isActive())
         music.hscVolume_Change();
 }
 
@@ -538,6 +538,10 @@ void frmPlayer2::cmdBackToMusic_Click()
         music.btnPause_Click();
     else
         music.btnPlay_Click();
+    // Over the music the return fade leaves the music alone: it plays at its level, also
+    // when an earlier break left its fader down.
+    if (PlayOverMusic != 0)
+        music.hscVolume_Change();
     tmrTransition3->start();
 }
 

@@ -1569,3 +1569,37 @@ TEST_F(InsertControlTest, OverMusicInsertFadeLetsTheMusicHandOver)
     EXPECT_NE(first->runState, RunState::Running);
     expectMusicAtItsLevel();
 }
+
+// Orders the property test found. The insert window paused before anything was loaded:
+// Insert Now has nothing to resume and loads the insert, rather than fading the music
+// down under silence. And the music paused during the insert fade, the box then ticked:
+// Back To Music over the music plays the music at its level, not where the fade left it.
+TEST_F(InsertControlTest, InsertNowAfterAnEmptyPauseLoadsTheInsert)
+{
+    startMusic();
+    setUpInserts();
+    frmPlayer2 &p = inserts();
+    p.btnPause_Click();
+    ASSERT_EQ(p.CurrentStatus, 2);
+    p.cmdInsertNow_Click();
+    ASSERT_TRUE(currentGraph(p));
+    EXPECT_EQ(currentGraph(p)->file, "/ads/ad1.mp3");
+    EXPECT_EQ(insertRun(), RunState::Running);
+}
+
+TEST_F(InsertControlTest, BackToMusicOverTheMusicPlaysItAtItsLevel)
+{
+    startMusic();
+    setUpInserts();
+    frmPlayer2 &p = inserts();
+    p.cmdInsertNow_Click();
+    for (int i = 0; i < 40; ++i)
+        p.tmrTransition2_Timer();
+    music().btnPause_Click();
+    p.chkPlayOverMusic->setChecked(true);
+    runFades();
+    p.cmdBackToMusic_Click();
+    expectMusicAtItsLevel();
+    runFades();
+    expectMusicAtItsLevel();
+}

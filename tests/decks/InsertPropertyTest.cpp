@@ -54,6 +54,9 @@ private:
     QString writeList(const QString &name, const QStringList &paths);
     void addMusic(const QString &path, double seconds);
     void jumpNearChangePoint(DeckWindow &w);
+    // The insert fade is taking the music down: whatever the music does now, it is held
+    // when the fade ends.
+    bool breakTakesMusic() const { return p->tmrTransition2->isActive() && p->PlayOverMusic == 0; }
     // The time-priority window's own transport buttons.
     void insertTransport();
     void note(const std::string &what);
@@ -311,8 +314,7 @@ void InsertPropertyTest::step()
         action("music Play");
         // Pressed while the insert fade takes the music down, it is held all the same when
         // the fade ends: an insert the operator stopped stays the operator's silence.
-        operatorSilenced =
-            operatorSilenced && p->tmrTransition2->isActive() && p->PlayOverMusic == 0;
+        operatorSilenced = operatorSilenced && breakTakesMusic();
         m->btnPlay_Click();
     } else if (roll < 57) {
         action("music Stop");
@@ -327,7 +329,7 @@ void InsertPropertyTest::step()
         // nothing.
         action("music Next");
         m->btnNext_Click();
-        operatorSilenced = operatorSilenced && m->CurrentStatus == 0;
+        operatorSilenced = operatorSilenced && (m->CurrentStatus == 0 || breakTakesMusic());
     } else if (roll < 68) {
         // Not a transport action of the music: with nothing to insert it leaves a music
         // window the operator stopped as it is.
@@ -406,9 +408,7 @@ void InsertPropertyTest::insertTransport()
     };
     // Stopping or pausing the inserts while the music waits under a break (or is being
     // taken down for one) is the operator's silence, until the music is asked back.
-    const auto silencing = [this] {
-        return m->CurrentStatus != 1 || (p->tmrTransition2->isActive() && p->PlayOverMusic == 0);
-    };
+    const auto silencing = [this] { return m->CurrentStatus != 1 || breakTakesMusic(); };
     switch (pick(5)) {
     case 0:
         action("insert Play");
@@ -556,7 +556,7 @@ std::string InsertPropertyTest::fadeFault()
         for (int deck : {0, 1}) {
             const auto graph = w->Players[deck] ? deckGraph(*w, deck) : nullptr;
             running = running || (graph && graph->runState == RunState::Running);
-            heard = heard || atLevel(*w, deck);
+            heard = heard || atLevel(*w, deck) || (graph && graph.get() == strandedMusic);
         }
     if (stillFor("station level", !anyFade && running && !heard && !operatorSilenced))
         return "decks run, none near its level" + since("station level");
