@@ -107,19 +107,34 @@ bool toneLevelsFromOnset(const std::vector<double> &left, std::vector<double> &f
     return true;
 }
 
+// Every test records from a sound server of its own.
 class SoundEndToEndTest : public DeckFixture
 {
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"parec", "pacat"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed, so nothing can be recorded";
+        if (!server.start())
+            GTEST_SKIP() << "no sound server could be started: "
+                         << server.notAvailableReason().toStdString();
+    }
+
+    test::PulseServer server;
 };
+
+// The first window from which the tone is at 90 % of its level or more; size() if none.
+size_t firstWindowAtLevel(const std::vector<double> &tone, double target)
+{
+    size_t reached = 0;
+    while (reached < tone.size() && tone[reached] < 0.9 * target)
+        ++reached;
+    return reached;
+}
 
 TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
 {
-    for (const char *tool : {"parec", "pacat"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed, so nothing can be recorded";
-    test::PulseServer server;
-    if (!server.start())
-        GTEST_SKIP() << "no sound server could be started: "
-                     << server.notAvailableReason().toStdString();
 
     const QString first = dir.filePath("first.wav");
     const QString second = dir.filePath("second.wav");
@@ -169,9 +184,7 @@ TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
     const double target = kWavAmplitude * std::pow(10.0, faderVolume(21) / 2000.0);
 
     // The first song fades in and then plays at the master level alone.
-    size_t reached = 0;
-    while (reached < a.size() && a[reached] < 0.9 * target)
-        ++reached;
+    const size_t reached = firstWindowAtLevel(a, target);
     ASSERT_LT(reached, a.size()) << "the first tone never reached the master level";
     const double steadyA = median(a, reached, reached + index(0.6));
     EXPECT_NEAR(steadyA, target, 0.12 * target);
@@ -224,13 +237,6 @@ TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
 // between the first song's rise and the end is nothing heard.
 TEST_F(SoundEndToEndTest, InsertTakesTheMusicDownAndBackToMusicBringsItBack)
 {
-    for (const char *tool : {"parec", "pacat"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed, so nothing can be recorded";
-    test::PulseServer server;
-    if (!server.start())
-        GTEST_SKIP() << "no sound server could be started: "
-                     << server.notAvailableReason().toStdString();
 
     const QString song1 = dir.filePath("song1.wav");
     const QString song2 = dir.filePath("song2.wav");
@@ -293,9 +299,7 @@ TEST_F(SoundEndToEndTest, InsertTakesTheMusicDownAndBackToMusicBringsItBack)
     const double target = kWavAmplitude * std::pow(10.0, faderVolume(21) / 2000.0);
 
     // The music comes up to its level, alone.
-    size_t reached = 0;
-    while (reached < music.size() && music[reached] < 0.9 * target)
-        ++reached;
+    const size_t reached = firstWindowAtLevel(music, target);
     ASSERT_LT(reached, music.size()) << "the music never reached its level";
     EXPECT_NEAR(median(music, reached, reached + index(0.8)), target, 0.12 * target);
     EXPECT_LT(median(ad, reached, reached + index(0.8)), 0.02 * target);
@@ -341,13 +345,6 @@ TEST_F(SoundEndToEndTest, InsertTakesTheMusicDownAndBackToMusicBringsItBack)
 // neither cut nor faded.
 TEST_F(SoundEndToEndTest, AdListWithAMissingFileLeavesTheMusicOnAir)
 {
-    for (const char *tool : {"parec", "pacat"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed, so nothing can be recorded";
-    test::PulseServer server;
-    if (!server.start())
-        GTEST_SKIP() << "no sound server could be started: "
-                     << server.notAvailableReason().toStdString();
 
     const QString song = dir.filePath("song.wav");
     ASSERT_TRUE(test::writeSineWav(song, 12.0, kRate, 2, kFirstTone));
@@ -406,9 +403,7 @@ TEST_F(SoundEndToEndTest, AdListWithAMissingFileLeavesTheMusicOnAir)
     const auto index = [](double seconds) { return size_t(seconds / kWindowSeconds); };
     const double target = kWavAmplitude * std::pow(10.0, faderVolume(21) / 2000.0);
 
-    size_t reached = 0;
-    while (reached < music.size() && music[reached] < 0.9 * target)
-        ++reached;
+    const size_t reached = firstWindowAtLevel(music, target);
     ASSERT_LT(reached, music.size()) << "the music never reached its level";
     // From its level to the Stop, five seconds later and more, including the event's
     // moment: never below its level by more than the measurement's spread.
