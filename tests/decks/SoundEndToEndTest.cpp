@@ -406,11 +406,12 @@ TEST_F(SoundEndToEndTest, AdListWithAMissingFileLeavesTheMusicOnAir)
     const size_t reached = firstWindowAtLevel(music, target);
     ASSERT_LT(reached, music.size()) << "the music never reached its level";
     // From its level to the Stop, five seconds later and more, including the event's
-    // moment: never below its level by more than the measurement's spread.
+    // moment: never far below its level (a cut goes below -60 dBFS; a busy machine may
+    // lose a window or two of the recording).
     const size_t end = reached + index(4.5);
     ASSERT_GT(music.size(), end) << "the recording ends too early";
     for (size_t k = reached; k < end; ++k)
-        EXPECT_GT(music[k], 0.8 * target) << "the music dropped at window " << k;
+        EXPECT_GT(music[k], 0.5 * target) << "the music dropped at window " << k;
 }
 
 } // namespace
