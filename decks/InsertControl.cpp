@@ -71,6 +71,12 @@ QSlider *currentFader(DeckWindow &window)
     return window.vscVolume[window.ChannelPlaying & 1];
 }
 
+// A deck whose file opened and has something to play.
+bool canPlay(const Player *player)
+{
+    return player && !player->FileName().isEmpty() && player->Duration() > 0;
+}
+
 } // namespace
 
 void frmPlayer2::createInsertControls()
@@ -179,7 +185,29 @@ void frmPlayer2::cmdAbortInsert_Click()
 
 void frmPlayer2::chkPlayOverMusic_Click()
 {
+    const int16_t before = PlayOverMusic;
     PlayOverMusic = chkPlayOverMusic->isChecked() ? 1 : 0;
+    if (before == 0 && PlayOverMusic != 0)
+        releaseMusicFromFade();
+    else if (before != 0 && PlayOverMusic == 0 && tmrTransition2->isActive()) {
+        // From now on the fade takes the music down: only for an insert that plays.
+        if (CurrentStatus == 1)
+            takeOverMusicTransition();
+        else
+            dropInsertFade();
+    }
+}
+
+void frmPlayer2::releaseMusicFromFade()
+{
+    // A fade that stops moving the music half-way would leave it far below its level for
+    // the rest of the song: it goes back to its level now, and an outgoing song the insert
+    // fade had taken over stops.
+    if (musicOutgoingFrom >= 0)
+        stopMusicOutgoing();
+    frmPlayer &music = forms().player();
+    if (tmrTransition2->isActive() || tmrTransition3->isActive())
+        music.hscVolume_Change();
 }
 
 // Inserts play over the music for playlists named "mo-...". Checking the box runs its
@@ -201,11 +229,24 @@ void frmPlayer2::chkWaitForSong_Click()
 
 bool frmPlayer2::breakHoldsMusic() const
 {
-    if (PlayOverMusic != 0 || GoingBackToMusic != 0)
+    if (GoingBackToMusic != 0)
         return false;
-    if (tmrTransition2->isActive())
+    if (tmrTransition2->isActive() && PlayOverMusic == 0)
         return true;
+    // Music a break left cued and paused waits for the break's end also when the inserts
+    // have since been set to play over it.
     return musicHeld && forms().player().CurrentStatus == 2;
+}
+
+void frmPlayer2::resumeHeldMusic()
+{
+    frmPlayer &music = forms().player();
+    if (!musicHeld || music.CurrentStatus != 2)
+        return;
+    musicHeld = false;
+    music.cueSongToResume();
+    music.btnPause_Click();
+    music.hscVolume_Change();
 }
 
 void frmPlayer2::bringMusicBackIfSilent()
@@ -224,6 +265,19 @@ void frmPlayer2::cmdInsertNow_Click()
         bringMusicBackIfSilent();
         return;
     }
+    // A paused insert resumes where it stood; a pause with nothing loaded has nothing to
+    // resume.
+    const bool resume = CurrentStatus == 2 && canPlay(currentPlayer());
+    if (!resume) {
+        btnStop_Click();
+        if (!loadPlayableInsert()) {
+            // Not one row opens: the same, and a fade already running has nothing to bring
+            // up either.
+            bringMusicBackIfSilent();
+            dropInsertFade();
+            return;
+        }
+    }
     // A return fade still running would stop the new insert at its end while the insert
     // fade leaves the music cued and paused: it gives way to the insert.
     if (tmrTransition3->isActive()) {
@@ -234,14 +288,13 @@ void frmPlayer2::cmdInsertNow_Click()
     if (!tmrTransition2->isActive())
         fadeStep = 0;
 
-    if (CurrentStatus != 2) {
-        btnStop_Click();
-        LoadCurrentSong();
+    if (!resume) {
         Player *player = currentPlayer();
-        if (player)
-            player->PlayFile();
-        hscVolume_Change();
-        writeLogLine(0, QString(), player ? player->FileName() : QString());
+        // The insert is heard from its first sample at the level the fade starts it at,
+        // not at its master level until the first step takes it down again.
+        setFader(currentFader(*this), insertStartPosition());
+        player->PlayFile();
+        writeLogLine(0, QString(), player->FileName());
     } else {
         btnPause_Click();
     }
@@ -249,8 +302,45 @@ void frmPlayer2::cmdInsertNow_Click()
     showStatus(1, PlayText);
     if (PlayOverMusic == 0)
         takeOverMusicTransition();
+    else
+        resumeHeldMusic();
     setUpFade(tmrTransition2);
     tmrTransition2->start();
+}
+
+void frmPlayer2::dropInsertFade()
+{
+    if (!tmrTransition2->isActive())
+        return;
+    tmrTransition2->stop();
+    fadeStep = 0;
+    InsertReady = 0;
+}
+
+bool frmPlayer2::loadPlayableInsert()
+{
+    // The current row first, then the rows after it round the list, each once.
+    const int rows = rowCount();
+    for (int tried = 0; tried < rows; ++tried) {
+        if (tried > 0 && !setItemPlaying(ItemPlaying >= rows ? 1 : ItemPlaying + 1))
+            return false;
+        LoadCurrentSong();
+        if (canPlay(currentPlayer()))
+            return true;
+    }
+    return false;
+}
+
+int frmPlayer2::insertStartPosition() const
+{
+    const frmPlayer &music = forms().player();
+    tunora::InsertFadeLevels levels;
+    levels.insertLevel = hscVolume->value();
+    levels.insertTop = hscVolume->maximum();
+    levels.musicLevel = music.hscVolume->value();
+    levels.musicTop = music.hscVolume->maximum();
+    levels.musicFollows = false;
+    return tunora::insertStartPosition(TransitionType, levels, fadeStep + 1);
 }
 
 void frmPlayer2::takeOverMusicTransition()
@@ -269,7 +359,7 @@ void frmPlayer2::takeOverMusicTransition()
 
 void frmPlayer2::fadeMusicOutgoing()
 {
-    if (musicOutgoingFrom < 0 || PlayOverMusic != 0)
+    if (musicOutgoingFrom < 0)
         return;
     frmPlayer &music = forms().player();
     const int steps = std::max(1, int(hscVolume->value()));
@@ -447,6 +537,10 @@ void frmPlayer2::cmdBackToMusic_Click()
         music.btnPause_Click();
     else
         music.btnPlay_Click();
+    // Over the music the return fade leaves the music alone: it plays at its level, also
+    // when an earlier break left its fader down.
+    if (PlayOverMusic != 0)
+        music.hscVolume_Change();
     tmrTransition3->start();
 }
 
@@ -465,4 +559,9 @@ void frmPlayer2::endReturnFade()
     setFader(currentFader(*this), FaderMax);
     btnStop_Click();
     GoingBackToMusic = 0;
+    // Back from the break the music plays at its level, wherever a fade cut short or an
+    // odd step left it.
+    frmPlayer &music = forms().player();
+    if (music.CurrentStatus == 1)
+        music.hscVolume_Change();
 }

@@ -1,5 +1,6 @@
 #include "decks/InsertFade.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -117,6 +118,25 @@ InsertFadeStep insertFadeStep(int kind, const InsertFadeLevels &l)
         break;
     }
     return s.result;
+}
+
+int insertStartPosition(int kind, InsertFadeLevels levels, int firstStep)
+{
+    using What = InsertFadeAction::What;
+    const int atLevel = levels.insertTop - levels.insertLevel;
+    for (int t = std::max(firstStep, 1); t <= levels.insertLevel; ++t) {
+        levels.step = t;
+        const InsertFadeStep step = insertFadeStep(kind, levels);
+        for (int i = 0; i < step.count; ++i) {
+            const InsertFadeAction &action = step.actions[i];
+            if (action.what == What::ApplyInsertLevel)
+                return atLevel;
+            if (action.what == What::SetInsert && action.value >= 0 &&
+                action.value <= kFaderMaximum)
+                return action.value;
+        }
+    }
+    return atLevel;
 }
 
 InsertFadeStep returnFadeStep(int kind, const InsertFadeLevels &l)

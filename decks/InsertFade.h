@@ -65,4 +65,9 @@ struct InsertFadeLevels
 InsertFadeStep insertFadeStep(int kind, const InsertFadeLevels &levels);
 InsertFadeStep returnFadeStep(int kind, const InsertFadeLevels &levels);
 
+// Where the insert fader stands before the insert fade's step firstStep: the position the
+// first of the remaining steps that moves the insert gives it, or the insert's master level
+// when none does. levels.step is not read.
+int insertStartPosition(int kind, InsertFadeLevels levels, int firstStep);
+
 } // namespace tunora

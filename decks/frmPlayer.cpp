@@ -111,12 +111,16 @@ void frmPlayer::songDue()
     frmPlayer2 &player2 = forms().player2();
     if (player2.InsertReady == 1) {
         player2.cmdInsertNow_Click();
-        stepItemPlaying(-1);
     } else if (player2.InsertReady == 0) {
         DoTransition();
-    } else {
-        stepItemPlaying(-1);
+        return;
     }
+    // An insert fading in over the music leaves the music's own hand-over alone: held, the
+    // song would run out of sound in the middle of its transition.
+    if (player2.InsertReady == 2 && player2.PlayOverMusic != 0)
+        DoTransition();
+    else
+        stepItemPlaying(-1);
 }
 
 void frmPlayer::nothingCouldPlay()

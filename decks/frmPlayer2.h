@@ -79,6 +79,18 @@ private:
     bool breakHoldsMusic() const;
     // Back To Music when a break holds the music and nothing of this window plays.
     void bringMusicBackIfSilent();
+    // Music a break left cued and paused plays on at its level, as inserts over the music
+    // leave it.
+    void resumeHeldMusic();
+    // The fades no longer move the music: it goes back to its level.
+    void releaseMusicFromFade();
+    // Loads the current row, or the first row after it round the list that opens; false
+    // when none does.
+    bool loadPlayableInsert();
+    // The insert fader's position for a new insert before the fade's next step.
+    int insertStartPosition() const;
+    // Stops an insert fade that has no insert to bring up.
+    void dropInsertFade();
     // Insert Now stops a music transition that is running; its outgoing deck then fades
     // with the insert fade and stops at the fade's end.
     void takeOverMusicTransition();

@@ -18,7 +18,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -269,6 +271,30 @@ TEST(InsertFadeArithmetic, FadeStepsPerKind)
                                  : tunora::insertFadeStep(c.kind, past))
                         .ends)
             << c.name;
+    }
+}
+
+// Where a new insert's fader starts: the first position the remaining steps give the
+// insert, its master level when no step moves it.
+TEST(InsertFadeArithmetic, InsertStartsWhereTheNextStepThatMovesItPutsIt)
+{
+    const struct
+    {
+        int kind, level, firstStep, position;
+    } cases[] = {
+        {tunora::CrossDissolve, 64, 1, 84}, {tunora::CrossDissolve, 64, 40, 45},
+        {tunora::UpDown, 64, 1, 83},        {tunora::UpDown, 64, 33, 21},
+        {tunora::DownUp, 64, 1, 83},        {tunora::DownUp, 63, 1, 84},
+        {tunora::Mix, 64, 1, 21},           {tunora::Cut, 64, 1, 21},
+        {tunora::CrossDissolve, 0, 1, 85},  {tunora::CrossDissolve, 64, 65, 21},
+    };
+    for (const auto &c : cases) {
+        tunora::InsertFadeLevels levels;
+        levels.insertLevel = c.level;
+        levels.musicLevel = 80;
+        levels.ratio = 1.25;
+        EXPECT_EQ(tunora::insertStartPosition(c.kind, levels, c.firstStep), c.position)
+            << "kind " << c.kind << " level " << c.level << " from step " << c.firstStep;
     }
 }
 
@@ -557,8 +583,8 @@ TEST_F(InsertControlTest, PreloadZeroStartsAtOnceWithoutCountDown)
     EXPECT_TRUE(p.cmdAbortInsert->isHidden());
     EXPECT_EQ(p.ItemPlaying, 1);
     EXPECT_EQ(p.Players[p.ChannelPlaying]->FileName(), "/ads/ad1.mp3");
-    // The insert is at its master level at once; the fade's first step pulls it back.
-    EXPECT_EQ(insertFader(), 21);
+    // The insert starts where the fade's first step puts it, never louder.
+    EXPECT_EQ(insertFader(), 84);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].logLine, "/ads/ad1.mp3");
     EXPECT_EQ(log[0].strError, "");
@@ -1311,5 +1337,279 @@ TEST_F(InsertControlTest, ResumedSongAndTheOneAfterItAreEachLoggedOnce)
     EXPECT_FALSE(p.tmrTransition3->isActive());
     EXPECT_EQ(m.ItemPlaying, 3);
     EXPECT_EQ(songLines(log), QStringList({"/music/id.mp3", "/music/song03.mp3"}));
+    expectMusicAtItsLevel();
+}
+
+// An "Ads" event with a list named "mo-..." (it ticks "Play Ads Over Music") during the
+// break, after the insert on air was stopped by the event: the music cued under the break
+// must come back, whether the new insert waits for the song, counts down or starts at once.
+TEST_F(InsertControlTest, OverMusicAdsEventDuringTheBreakBringsTheCuedMusicBack)
+{
+    const struct
+    {
+        const char *name;
+        bool waitForSong;
+        double preload;
+    } cases[] = {
+        {"waiting for the song", true, 0},
+        {"preload 3", false, 3},
+        {"no preload", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        startMusic();
+        setUpInserts();
+        frmPlayer2 &p = inserts();
+        p.cmdInsertNow_Click();
+        runFades();
+        ASSERT_EQ(music().CurrentStatus, 2);
+
+        p.chkWaitForSong->setChecked(c.waitForSong);
+        windows->timing().PreLoadTime = c.preload;
+        graphs.setDuration(QStringLiteral("/ads/over.mp3"), 30);
+        fireTimingEvent(QStringLiteral("Ads"),
+                        writePlaylist(QStringLiteral("mo-break.m3u"), {"/ads/over.mp3"}));
+        ASSERT_EQ(p.PlayOverMusic, 1);
+        EXPECT_EQ(music().CurrentStatus, 1) << "the music must come back with the event";
+        ASSERT_TRUE(currentGraph(music()));
+        EXPECT_EQ(musicRun(), RunState::Running);
+        runFades();
+        expectMusicAtItsLevel();
+        EXPECT_EQ(music().ItemPlaying, 2);
+    }
+}
+
+// A fade that stops moving the music before its end: an "Ads" event with a "mo-" list near
+// the end of the insert fade, or the box ticked by hand during either fade. The music must
+// end at its own level, not where the fade left it.
+TEST_F(InsertControlTest, FadeCutShortByPlayingOverMusicLeavesTheMusicAtItsLevel)
+{
+    enum class Cut
+    {
+        EventNoPreload,
+        EventPreload,
+        TickedInInsertFade,
+        TickedInReturnFade
+    };
+    const struct
+    {
+        const char *name;
+        Cut how;
+        int kind;
+    } cases[] = {
+        {"mo- event, no preload", Cut::EventNoPreload, tunora::CrossDissolve},
+        {"mo- event, preload 3", Cut::EventPreload, tunora::UpDown},
+        {"ticked in the insert fade", Cut::TickedInInsertFade, tunora::CrossDissolve},
+        {"ticked in the insert fade, Down Up", Cut::TickedInInsertFade, tunora::DownUp},
+        {"ticked in the return fade", Cut::TickedInReturnFade, tunora::CrossDissolve},
+        {"ticked in the return fade, Up Down", Cut::TickedInReturnFade, tunora::UpDown},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        startMusic(5, 80);
+        setUpInserts(2, 64, c.kind, 5);
+        frmPlayer2 &p = inserts();
+        p.cmdInsertNow_Click();
+        if (c.how == Cut::TickedInReturnFade) {
+            runFades();
+            p.cmdBackToMusic_Click();
+            for (int i = 0; i < 20; ++i)
+                p.tmrTransition3_Timer();
+        } else {
+            for (int i = 0; i < 58; ++i)
+                p.tmrTransition2_Timer();
+        }
+        ASSERT_GT(musicFader(), 5 + 20) << "the fade must be under way";
+
+        if (c.how == Cut::EventNoPreload || c.how == Cut::EventPreload) {
+            windows->timing().PreLoadTime = c.how == Cut::EventPreload ? 3 : 0;
+            graphs.setDuration(QStringLiteral("/ads/over.mp3"), 30);
+            fireTimingEvent(QStringLiteral("Ads"),
+                            writePlaylist(QStringLiteral("mo-late.m3u"), {"/ads/over.mp3"}));
+            ASSERT_EQ(p.PlayOverMusic, 1);
+        } else {
+            p.chkPlayOverMusic->setChecked(true);
+        }
+        for (int i = 0; i < 4; ++i) {
+            runFades();
+            if (p.tmrCountDown->isActive())
+                p.tmrCountDown_Timer();
+        }
+        runFades();
+        expectMusicAtItsLevel();
+    }
+}
+
+// An insert list of which no row can be opened: the music is not taken down at all, and
+// music held by a break comes back. A list whose first row fails starts with the next.
+TEST_F(InsertControlTest, InsertListThatCannotPlayLeavesTheMusicUp)
+{
+    const struct
+    {
+        const char *name;
+        bool duringBreak;
+        bool byEvent;
+        double preload;
+    } cases[] = {
+        {"Insert Now", false, false, 0},
+        {"event, no preload", false, true, 0},
+        {"event, preload 2", false, true, 2},
+        {"event during the break, no preload", true, true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        startMusic();
+        frmPlayer2 &p = inserts();
+        p.hscVolume->setValue(64);
+        p.setTransitionTime(5);
+        p.setTransitionType(tunora::CrossDissolve);
+        if (c.duringBreak) {
+            addRow(p, QStringLiteral("/ads/ok.mp3"), 30);
+            p.cmdInsertNow_Click();
+            runFades();
+            ASSERT_EQ(music().CurrentStatus, 2);
+        }
+        const QStringList missing = {QStringLiteral("/ads/gone1.mp3"),
+                                     QStringLiteral("/ads/gone2.mp3")};
+        if (c.byEvent) {
+            windows->timing().PreLoadTime = c.preload;
+            fireTimingEvent(QStringLiteral("Ads"),
+                            writePlaylist(QStringLiteral("gone.m3u"), missing));
+            ASSERT_EQ(p.rowCount(), 2);
+        } else {
+            for (const QString &path : missing)
+                addFailingRow(p, path);
+            p.cmdInsertNow_Click();
+        }
+        for (int i = 0; i < 3; ++i)
+            if (p.tmrCountDown->isActive())
+                p.tmrCountDown_Timer();
+        EXPECT_FALSE(p.tmrTransition2->isActive()) << "nothing to fade in";
+        EXPECT_EQ(p.InsertReady, 0);
+        if (!c.duringBreak)
+            expectMusicAtItsLevel();
+        runFades();
+        expectMusicAtItsLevel();
+    }
+
+    windows.reset();
+    windows = std::make_unique<Forms>();
+    startMusic();
+    frmPlayer2 &p = inserts();
+    addFailingRow(p, QStringLiteral("/ads/gone.mp3"));
+    addRow(p, QStringLiteral("/ads/ok.mp3"), 30);
+    p.hscVolume->setValue(64);
+    p.cmdInsertNow_Click();
+    EXPECT_TRUE(p.tmrTransition2->isActive());
+    EXPECT_EQ(p.ItemPlaying, 2);
+    ASSERT_TRUE(currentGraph(p));
+    EXPECT_EQ(currentGraph(p)->file, "/ads/ok.mp3");
+    EXPECT_EQ(insertRun(), RunState::Running);
+}
+
+// The volume the insert's graph holds when it starts running, and every volume it is given
+// after that before the fade's first step: none may be louder than the first step's level.
+TEST_F(InsertControlTest, InsertStartsAtItsFadesFirstLevel)
+{
+    const std::pair<int, int> cases[] = {
+        {tunora::CrossDissolve, 84}, {tunora::UpDown, 83}, {tunora::DownUp, 83},
+        {tunora::Mix, 21},           {tunora::Cut, 21},
+    };
+    for (const auto &[kind, first] : cases) {
+        SCOPED_TRACE(kind);
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        startMusic();
+        setUpInserts(2, 64, kind);
+        frmPlayer2 &p = inserts();
+        p.cmdInsertNow_Click();
+        const auto graph = currentGraph(p);
+        ASSERT_TRUE(graph);
+        std::optional<int> atRun;
+        int loudestAfterRun = -100000;
+        int volume = 0;
+        for (const QString &call : graph->calls) {
+            if (call.startsWith(QStringLiteral("setVolume("))) {
+                volume = call.mid(10, call.size() - 11).toInt();
+                if (atRun)
+                    loudestAfterRun = std::max(loudestAfterRun, volume);
+            } else if (call == QStringLiteral("run") && !atRun) {
+                atRun = volume;
+            }
+        }
+        ASSERT_TRUE(atRun.has_value());
+        EXPECT_EQ(*atRun, -first * first);
+        EXPECT_LE(loudestAfterRun, -first * first);
+        EXPECT_EQ(graph->volume, -first * first);
+    }
+}
+
+// Inserts over the music fading in while the music song reaches its change point: the music
+// hands over to its next song as usual, and the song that ends fades out before its sound
+// runs out.
+TEST_F(InsertControlTest, OverMusicInsertFadeLetsTheMusicHandOver)
+{
+    startMusic(5, 64);
+    setUpInserts(2, 64, tunora::CrossDissolve, 10);
+    frmPlayer &m = music();
+    frmPlayer2 &p = inserts();
+    p.chkPlayOverMusic->setChecked(true);
+    const auto first = currentGraph(m);
+    first->position = 192;
+
+    auto driver = fadeDriver();
+    driver->add(m.tmrPosition, [&m] { m.tmrPosition_Timer(); });
+    p.cmdInsertNow_Click();
+    // Every 100 ms until the fade is over: the ending song is never heard above silence
+    // once its sound has run out.
+    for (int t = 0; t < 12000; t += 100) {
+        driver->advance(100);
+        if (first->position >= 200 && first->runState == RunState::Running)
+            EXPECT_LE(first->volume.value_or(0), -80 * 80) << "at " << t << " ms";
+    }
+    EXPECT_FALSE(p.tmrTransition2->isActive());
+    EXPECT_EQ(m.ItemPlaying, 2);
+    EXPECT_EQ(currentGraph(m)->file, "/music/song02.mp3");
+    EXPECT_NE(first->runState, RunState::Running);
+    expectMusicAtItsLevel();
+}
+
+// Orders the property test found. The insert window paused before anything was loaded:
+// Insert Now has nothing to resume and loads the insert, rather than fading the music
+// down under silence. And the music paused during the insert fade, the box then ticked:
+// Back To Music over the music plays the music at its level, not where the fade left it.
+TEST_F(InsertControlTest, InsertNowAfterAnEmptyPauseLoadsTheInsert)
+{
+    startMusic();
+    setUpInserts();
+    frmPlayer2 &p = inserts();
+    p.btnPause_Click();
+    ASSERT_EQ(p.CurrentStatus, 2);
+    p.cmdInsertNow_Click();
+    ASSERT_TRUE(currentGraph(p));
+    EXPECT_EQ(currentGraph(p)->file, "/ads/ad1.mp3");
+    EXPECT_EQ(insertRun(), RunState::Running);
+}
+
+TEST_F(InsertControlTest, BackToMusicOverTheMusicPlaysItAtItsLevel)
+{
+    startMusic();
+    setUpInserts();
+    frmPlayer2 &p = inserts();
+    p.cmdInsertNow_Click();
+    for (int i = 0; i < 40; ++i)
+        p.tmrTransition2_Timer();
+    music().btnPause_Click();
+    p.chkPlayOverMusic->setChecked(true);
+    runFades();
+    p.cmdBackToMusic_Click();
+    expectMusicAtItsLevel();
+    runFades();
     expectMusicAtItsLevel();
 }

@@ -10,6 +10,7 @@
 #include "timing/frmTiming.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QSlider>
@@ -53,6 +54,11 @@ private:
     QString writeList(const QString &name, const QStringList &paths);
     void addMusic(const QString &path, double seconds);
     void jumpNearChangePoint(DeckWindow &w);
+    // The insert fade is taking the music down: whatever the music does now, it is held
+    // when the fade ends.
+    bool breakTakesMusic() const { return p->tmrTransition2->isActive() && p->PlayOverMusic == 0; }
+    // The time-priority window's own transport buttons.
+    void insertTransport();
     void note(const std::string &what);
     void onLog(const QString &line, bool musicWindow);
     int64_t longestFadeMs() const;
@@ -74,8 +80,17 @@ private:
     std::map<QTimer *, int> ticksSinceAction;
     std::deque<std::string> recent;
     int stepNumber = 0;
+    // Whether a deck of the window runs within 10 dB of the window's master level.
+    bool atLevel(DeckWindow &w, int deck);
+    // True once a fault has held for longer than the grace; false clears it.
+    bool stillFor(const std::string &what, bool fault);
+    std::string fadeFault();
+
+    std::map<std::string, int64_t> quietSince;
+    const FakeGraphState *strandedMusic = nullptr;
     QStringList musicListA, musicListB, adsFull;
-    QString fileA, fileB, fileAdsFull, fileAdsEmpty, fileAdsMissing;
+    QString fileA, fileB, fileAdsFull, fileAdsEmpty, fileAdsMissing, fileAdsOver, fileAdsGone,
+        fileAdsOverGone, fileAdsFolder;
 };
 
 void InsertPropertyTest::note(const std::string &what)
@@ -150,11 +165,24 @@ void InsertPropertyTest::setUp(uint32_t seed)
     fileAdsFull = writeList(QStringLiteral("ads%1.m3u").arg(seed), adsFull);
     fileAdsEmpty = writeList(QStringLiteral("none%1.m3u").arg(seed), {});
     fileAdsMissing = dir.filePath(QStringLiteral("absent%1.m3u").arg(seed));
+    // Lists named "mo-..." tick "Play Ads Over Music"; lists of files that are not there; a
+    // folder where a list should be.
+    fileAdsOver = writeList(QStringLiteral("mo-ads%1.m3u").arg(seed), adsFull);
+    const QStringList gone = {QStringLiteral("/ads/gone%1_1.mp3").arg(seed),
+                              QStringLiteral("/ads/gone%1_2.mp3").arg(seed)};
+    fileAdsGone = writeList(QStringLiteral("gone%1.m3u").arg(seed), gone);
+    fileAdsOverGone = writeList(QStringLiteral("mo-gone%1.m3u").arg(seed), gone);
+    fileAdsFolder = dir.filePath(QStringLiteral("folder%1.m3u").arg(seed));
+    QDir().mkpath(fileAdsFolder);
+    quietSince.clear();
+    strandedMusic = nullptr;
 
     const int ads = 1 + int(pick(3));
     for (int i = 1; i <= ads; ++i)
         addRow(*p, QStringLiteral("/ads/s%1_%2.mp3").arg(seed).arg(i), 3 + pick(20));
 
+    p->chkPlayOverMusic->setChecked(chance(20));
+    p->chkWaitForSong->setChecked(chance(30));
     m->hscVolume->setValue(30 + int(pick(56)));
     m->setTransitionTime(1 + int(pick(8)));
     m->setTransitionType(int(pick(tunora::kTransitionKinds)));
@@ -252,7 +280,14 @@ void InsertPropertyTest::jumpNearChangePoint(DeckWindow &w)
 
 int64_t InsertPropertyTest::longestFadeMs() const
 {
-    return (int64_t(std::max(m->TransitionTime, p->TransitionTime)) + 1) * 1000;
+    // A transition runs on at the pace it started with when its time is changed meanwhile:
+    // at most a step per position of the fader scale, at its timer's interval.
+    int64_t longest = (int64_t(std::max(m->TransitionTime, p->TransitionTime)) + 1) * 1000;
+    for (const QTimer *timer :
+         {m->tmrTransition, p->tmrTransition, p->tmrTransition2, p->tmrTransition3})
+        if (timer->isActive())
+            longest = std::max(longest, int64_t(timer->interval()) * (kSilentFader + 1));
+    return longest;
 }
 
 void InsertPropertyTest::step()
@@ -277,8 +312,10 @@ void InsertPropertyTest::step()
         driver->advance(int(pick(400)));
     } else if (roll < 55) {
         action("music Play");
+        // Pressed while the insert fade takes the music down, it is held all the same when
+        // the fade ends: an insert the operator stopped stays the operator's silence.
+        operatorSilenced = operatorSilenced && breakTakesMusic();
         m->btnPlay_Click();
-        operatorSilenced = false;
     } else if (roll < 57) {
         action("music Stop");
         m->btnStop_Click();
@@ -292,7 +329,7 @@ void InsertPropertyTest::step()
         // nothing.
         action("music Next");
         m->btnNext_Click();
-        operatorSilenced = operatorSilenced && m->CurrentStatus == 0;
+        operatorSilenced = operatorSilenced && (m->CurrentStatus == 0 || breakTakesMusic());
     } else if (roll < 68) {
         // Not a transport action of the music: with nothing to insert it leaves a music
         // window the operator stopped as it is.
@@ -312,6 +349,11 @@ void InsertPropertyTest::step()
         DeckWindow &w = chance(50) ? static_cast<DeckWindow &>(*m) : *p;
         const int kind = int(pick(tunora::kTransitionKinds));
         action(std::string(&w == m ? "music" : "insert") + " kind " + std::to_string(kind));
+        // A kind changed during the music's own transition may leave the incoming song
+        // short of its level until the level or the song changes (as the faders are
+        // specified to behave).
+        if (&w == m && m->tmrTransition->isActive() && m->Players[m->ChannelPlaying & 1])
+            strandedMusic = currentGraph(*m).get();
         w.setTransitionType(kind);
     } else if (roll < 85) {
         DeckWindow &w = chance(50) ? static_cast<DeckWindow &>(*m) : *p;
@@ -321,18 +363,75 @@ void InsertPropertyTest::step()
     } else if (roll < 87) {
         action("toggle Wait for current song to end");
         p->chkWaitForSong->setChecked(!p->chkWaitForSong->isChecked());
+    } else if (roll < 89) {
+        action("toggle Play Ads Over Music");
+        p->chkPlayOverMusic->setChecked(!p->chkPlayOverMusic->isChecked());
     } else if (roll < 91) {
+        DeckWindow &w = chance(50) ? static_cast<DeckWindow &>(*m) : *p;
+        const int level = 15 + int(pick(71));
+        action(std::string(&w == m ? "music" : "insert") + " master level " +
+               std::to_string(level));
+        w.hscVolume->setValue(level);
+        if (&w == m)
+            strandedMusic = nullptr;
+    } else if (roll < 93) {
+        insertTransport();
+    } else if (roll < 96) {
         const bool a = chance(50);
         action(a ? "Music event, list A" : "Music event, list B");
         fireEvent(QStringLiteral("Music"), a ? fileA : fileB);
     } else {
-        const uint32_t which = pick(3);
-        const char *names[] = {"Ads event, full list", "Ads event, empty list",
-                               "Ads event, missing list"};
-        action(names[which]);
-        fireEvent(QStringLiteral("Ads"), which == 0   ? fileAdsFull
-                                         : which == 1 ? fileAdsEmpty
-                                                      : fileAdsMissing);
+        const struct
+        {
+            const char *name;
+            const QString &file;
+        } lists[] = {
+            {"Ads event, full list", fileAdsFull},
+            {"Ads event, empty list", fileAdsEmpty},
+            {"Ads event, missing list", fileAdsMissing},
+            {"Ads event, mo- list", fileAdsOver},
+            {"Ads event, list of missing files", fileAdsGone},
+            {"Ads event, mo- list of missing files", fileAdsOverGone},
+            {"Ads event, a folder for a list", fileAdsFolder},
+        };
+        const auto &list = lists[pick(std::size(lists))];
+        action(list.name);
+        fireEvent(QStringLiteral("Ads"), list.file);
+    }
+}
+
+void InsertPropertyTest::insertTransport()
+{
+    const auto action = [this](const std::string &what) {
+        note(what);
+        ticksSinceAction.clear();
+    };
+    // Stopping or pausing the inserts while the music waits under a break (or is being
+    // taken down for one) is the operator's silence, until the music is asked back.
+    const auto silencing = [this] { return m->CurrentStatus != 1 || breakTakesMusic(); };
+    switch (pick(5)) {
+    case 0:
+        action("insert Play");
+        p->btnPlay_Click();
+        break;
+    case 1:
+        action("insert Pause");
+        p->btnPause_Click();
+        operatorSilenced = operatorSilenced || silencing();
+        break;
+    case 2:
+        action("insert Stop");
+        p->btnStop_Click();
+        operatorSilenced = operatorSilenced || silencing();
+        break;
+    case 3:
+        action("insert Next");
+        p->btnNext_Click();
+        break;
+    default:
+        action("insert Back");
+        p->btnBack_Click();
+        break;
     }
 }
 
@@ -387,6 +486,9 @@ std::string InsertPropertyTest::check()
         return "nothing on air since " + std::to_string(silentSince) + "ms";
     }
 
+    if (std::string fault = fadeFault(); !fault.empty())
+        return fault;
+
     if (p->tmrCountDown->isActive() && p->lblReady->isHidden())
         return "the count-down runs with no insert prepared";
     if (p->tmrTransition3->isActive() && p->GoingBackToMusic != 1)
@@ -399,6 +501,76 @@ std::string InsertPropertyTest::check()
             return "a transition timer has ticked " + std::to_string(ticks) + " times and runs on";
     for (auto it = ticksSinceAction.begin(); it != ticksSinceAction.end();)
         it = it->first->isActive() ? std::next(it) : ticksSinceAction.erase(it);
+    return {};
+}
+
+// A deck that plays while nothing moves its fader sounds at its window's master level, or
+// near it: within 10 dB. Far below it (at -64 dB where -4 dB is due) it is as good as dead
+// air. A short grace lets a tick or a hand-over settle.
+// A deck that plays while nothing moves its fader sounds at its window's master level, or
+// near it: within 10 dB. Far below it (at -64 dB where -4 dB is due) it is as good as dead
+// air. A short grace lets a tick or a hand-over settle.
+bool InsertPropertyTest::atLevel(DeckWindow &w, int deck)
+{
+    const auto graph = w.Players[deck] ? deckGraph(w, deck) : nullptr;
+    if (!graph || graph->runState != RunState::Running)
+        return false;
+    const int due = kSilentFader - w.hscVolume->value();
+    return graph->volume.value_or(kSilentVolume) >= -due * due - 1000;
+}
+
+bool InsertPropertyTest::stillFor(const std::string &what, bool fault)
+{
+    if (!fault) {
+        quietSince.erase(what);
+        return false;
+    }
+    const auto [it, fresh] = quietSince.emplace(what, driver->now());
+    return !fresh && driver->now() - it->second > kSilenceGraceMs;
+}
+
+std::string InsertPropertyTest::fadeFault()
+{
+    const bool insertFades = p->tmrTransition2->isActive() || p->tmrTransition3->isActive();
+    const bool anyFade =
+        insertFades || m->tmrTransition->isActive() || p->tmrTransition->isActive();
+    const auto since = [this](const std::string &what) {
+        return " since " + std::to_string(quietSince[what]) + "ms";
+    };
+
+    // The music playing while nothing moves its faders is heard at its level, inserts over
+    // it or not.
+    const auto musicGraph = m->Players[m->ChannelPlaying & 1] ? currentGraph(*m) : nullptr;
+    const bool musicPlays = m->CurrentStatus == 1 && musicGraph &&
+                            musicGraph->runState == RunState::Running &&
+                            musicGraph.get() != strandedMusic;
+    if (stillFor("music level", !anyFade && musicPlays && !atLevel(*m, m->ChannelPlaying & 1)))
+        return "the music plays at " + std::to_string(musicGraph->volume.value_or(0) / 100.0) +
+               " dB, far below its level" + since("music level");
+
+    // Once every fade is over, whatever plays is heard at its window's level: a deck that
+    // runs far below it is dead air.
+    bool running = false;
+    bool heard = false;
+    for (DeckWindow *w : {static_cast<DeckWindow *>(m), static_cast<DeckWindow *>(p)})
+        for (int deck : {0, 1}) {
+            const auto graph = w->Players[deck] ? deckGraph(*w, deck) : nullptr;
+            running = running || (graph && graph->runState == RunState::Running);
+            heard = heard || atLevel(*w, deck) || (graph && graph.get() == strandedMusic);
+        }
+    if (stillFor("station level", !anyFade && running && !heard && !operatorSilenced))
+        return "decks run, none near its level" + since("station level");
+
+    // While the insert fade takes the music down, the insert it fades in is playing: a
+    // list with nothing to play must not take the music away.
+    bool insertRunning = false;
+    for (int deck : {0, 1})
+        if (auto graph = p->Players[deck] ? deckGraph(*p, deck) : nullptr;
+            graph && graph->runState == RunState::Running)
+            insertRunning = true;
+    if (stillFor("insert fade", p->tmrTransition2->isActive() && p->PlayOverMusic == 0 &&
+                                    !operatorSilenced && !insertRunning))
+        return "the insert fade takes the music down with no insert playing" + since("insert fade");
     return {};
 }
 
@@ -422,9 +594,10 @@ std::string InsertPropertyTest::describe()
             text << "\n";
         }
     }
-    text << "InsertReady " << p->InsertReady << ", GoingBackToMusic " << p->GoingBackToMusic
-         << ", fades " << p->tmrTransition2->isActive() << "/" << p->tmrTransition3->isActive()
-         << ", count-down " << p->tmrCountDown->isActive() << "\n";
+    text << "InsertReady " << p->InsertReady << ", PlayOverMusic " << p->PlayOverMusic
+         << ", GoingBackToMusic " << p->GoingBackToMusic << ", fades "
+         << p->tmrTransition2->isActive() << "/" << p->tmrTransition3->isActive() << ", count-down "
+         << p->tmrCountDown->isActive() << "\n";
     return text.str();
 }
 

@@ -8,7 +8,10 @@
 #include "support/DeckFixture.h"
 #include "support/PulseServer.h"
 #include "support/ScopedEnv.h"
+#include "timing/frmTiming.h"
 
+#include <QCheckBox>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -104,19 +107,34 @@ bool toneLevelsFromOnset(const std::vector<double> &left, std::vector<double> &f
     return true;
 }
 
+// Every test records from a sound server of its own.
 class SoundEndToEndTest : public DeckFixture
 {
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"parec", "pacat"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed, so nothing can be recorded";
+        if (!server.start())
+            GTEST_SKIP() << "no sound server could be started: "
+                         << server.notAvailableReason().toStdString();
+    }
+
+    test::PulseServer server;
 };
+
+// The first window from which the tone is at 90 % of its level or more; size() if none.
+size_t firstWindowAtLevel(const std::vector<double> &tone, double target)
+{
+    size_t reached = 0;
+    while (reached < tone.size() && tone[reached] < 0.9 * target)
+        ++reached;
+    return reached;
+}
 
 TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
 {
-    for (const char *tool : {"parec", "pacat"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed, so nothing can be recorded";
-    test::PulseServer server;
-    if (!server.start())
-        GTEST_SKIP() << "no sound server could be started: "
-                     << server.notAvailableReason().toStdString();
 
     const QString first = dir.filePath("first.wav");
     const QString second = dir.filePath("second.wav");
@@ -166,9 +184,7 @@ TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
     const double target = kWavAmplitude * std::pow(10.0, faderVolume(21) / 2000.0);
 
     // The first song fades in and then plays at the master level alone.
-    size_t reached = 0;
-    while (reached < a.size() && a[reached] < 0.9 * target)
-        ++reached;
+    const size_t reached = firstWindowAtLevel(a, target);
     ASSERT_LT(reached, a.size()) << "the first tone never reached the master level";
     const double steadyA = median(a, reached, reached + index(0.6));
     EXPECT_NEAR(steadyA, target, 0.12 * target);
@@ -221,13 +237,6 @@ TEST_F(SoundEndToEndTest, CrossDissolveBetweenTwoTonesIsHeardOnTheSoundServer)
 // between the first song's rise and the end is nothing heard.
 TEST_F(SoundEndToEndTest, InsertTakesTheMusicDownAndBackToMusicBringsItBack)
 {
-    for (const char *tool : {"parec", "pacat"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed, so nothing can be recorded";
-    test::PulseServer server;
-    if (!server.start())
-        GTEST_SKIP() << "no sound server could be started: "
-                     << server.notAvailableReason().toStdString();
 
     const QString song1 = dir.filePath("song1.wav");
     const QString song2 = dir.filePath("song2.wav");
@@ -290,9 +299,7 @@ TEST_F(SoundEndToEndTest, InsertTakesTheMusicDownAndBackToMusicBringsItBack)
     const double target = kWavAmplitude * std::pow(10.0, faderVolume(21) / 2000.0);
 
     // The music comes up to its level, alone.
-    size_t reached = 0;
-    while (reached < music.size() && music[reached] < 0.9 * target)
-        ++reached;
+    const size_t reached = firstWindowAtLevel(music, target);
     ASSERT_LT(reached, music.size()) << "the music never reached its level";
     EXPECT_NEAR(median(music, reached, reached + index(0.8)), target, 0.12 * target);
     EXPECT_LT(median(ad, reached, reached + index(0.8)), 0.02 * target);
@@ -331,6 +338,80 @@ TEST_F(SoundEndToEndTest, InsertTakesTheMusicDownAndBackToMusicBringsItBack)
     // Never silent from the music's rise to the end of the return.
     for (size_t k = reached; k < after + index(0.5); ++k)
         EXPECT_GT(music[k] + ad[k], 0.03 * target) << "silence at window " << k;
+}
+
+// An "Ads" event whose list names a file that is not there, the inserts replacing the
+// music: nothing can be inserted, so the music is heard at its level the whole time,
+// neither cut nor faded.
+TEST_F(SoundEndToEndTest, AdListWithAMissingFileLeavesTheMusicOnAir)
+{
+
+    const QString song = dir.filePath("song.wav");
+    ASSERT_TRUE(test::writeSineWav(song, 12.0, kRate, 2, kFirstTone));
+    const QString list = dir.filePath("break.m3u");
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QFile::encodeName(dir.filePath("no-such-ad.wav")) + "\r\n");
+    }
+
+    test::ScopedEnv sink("TUNORA_AUDIO_SINK", server.audioSinkDescription());
+    installGstMediaGraph();
+
+    const QString recording = dir.filePath("rec.raw");
+    {
+        test::PulseRecording recorder(server, recording);
+        ASSERT_TRUE(recorder.started());
+        runEventsFor(300);
+
+        frmPlayer &m = windows->player();
+        frmPlayer2 &p = windows->player2();
+        auto *item = new QTreeWidgetItem(m.lstClipList);
+        item->setText(DeckWindow::ColLocation, song);
+        m.hscVolume->setValue(64);
+        m.setTransitionTime(1);
+        m.setTransitionType(CrossDissolve);
+        p.hscVolume->setValue(64);
+        p.setTransitionTime(2);
+        p.setTransitionType(CrossDissolve);
+        p.chkPlayOverMusic->setChecked(false);
+
+        m.btnPlay_Click();
+        ASSERT_TRUE(runEventsUntil([&] { return !m.tmrTransition->isActive(); }, 5000));
+        runEventsFor(1500);
+
+        frmTiming &t = windows->timing();
+        t.PreLoadTime = 0;
+        const QDateTime now(QDate(2024, 5, 1), QTime(10, 0, 0));
+        t.clock().setSource([now] { return now; });
+        t.lstEvents->clear();
+        QString time = now.time().toString(QStringLiteral("HH:mm:ss"));
+        t.AddEventToList(time, list, QStringLiteral("Ads"));
+        t.Timer1_Timer();
+        runEventsFor(3500);
+        EXPECT_EQ(m.CurrentStatus, 1);
+        m.btnStop_Click();
+        runEventsFor(200);
+        recorder.stop();
+    }
+
+    const std::vector<double> left = test::readLeftChannel(recording);
+    ASSERT_GT(left.size(), size_t(kRate * 4)) << "the recording is too short";
+    std::vector<double> music, ad;
+    ASSERT_TRUE(toneLevelsFromOnset(left, music, ad)) << "nothing was heard";
+    music = medianOfThree(music);
+    const auto index = [](double seconds) { return size_t(seconds / kWindowSeconds); };
+    const double target = kWavAmplitude * std::pow(10.0, faderVolume(21) / 2000.0);
+
+    const size_t reached = firstWindowAtLevel(music, target);
+    ASSERT_LT(reached, music.size()) << "the music never reached its level";
+    // From its level to the Stop, five seconds later and more, including the event's
+    // moment: never far below its level (a cut goes below -60 dBFS; a busy machine may
+    // lose a window or two of the recording).
+    const size_t end = reached + index(4.5);
+    ASSERT_GT(music.size(), end) << "the recording ends too early";
+    for (size_t k = reached; k < end; ++k)
+        EXPECT_GT(music[k], 0.5 * target) << "the music dropped at window " << k;
 }
 
 } // namespace
