@@ -266,7 +266,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.str()] = run.GetAdjustedRealTime();
+                times[run.run_name.function_name + '/' + run.run_name.args] =
+                    run.GetAdjustedRealTime();
         }
     }
     std::map<std::string, double> times;
