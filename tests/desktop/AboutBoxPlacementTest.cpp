@@ -15,15 +15,7 @@
 
 namespace {
 
-std::string text(const QRect &r)
-{
-    return QStringLiteral("%1,%2 %3x%4")
-        .arg(r.x())
-        .arg(r.y())
-        .arg(r.width())
-        .arg(r.height())
-        .toStdString();
-}
+using tunora::test::rectText;
 
 class AboutBoxOnDesktop : public DeckFixture
 {
@@ -54,7 +46,7 @@ TEST_F(AboutBoxOnDesktop, FirstWindowOnTheScreenIsCentredByItsFrame)
     frmAbout &box = windows->about();
     const QRect frame = settledFrame(box);
     ASSERT_GT(frame.height(), box.height()) << "the window manager drew no frame";
-    EXPECT_EQ(frame.topLeft(), centredCorner(frame)) << text(frame);
+    EXPECT_EQ(frame.topLeft(), centredCorner(frame)) << rectText(frame);
 }
 
 TEST_F(AboutBoxOnDesktop, OpenedFromTheMusicWindowIsCentredByItsFrame)
@@ -66,14 +58,14 @@ TEST_F(AboutBoxOnDesktop, OpenedFromTheMusicWindowIsCentredByItsFrame)
     frmAbout &box = windows->about();
     const QRect frame = settledFrame(box);
     ASSERT_GT(frame.height(), box.height()) << "the window manager drew no frame";
-    EXPECT_EQ(frame.topLeft(), centredCorner(frame)) << text(frame);
+    EXPECT_EQ(frame.topLeft(), centredCorner(frame)) << rectText(frame);
 
     // Closed and opened again: built anew, and centred again.
     box.cmdOk_Click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     music.mnuAbout->trigger();
     const QRect again = settledFrame(windows->about());
-    EXPECT_EQ(again.topLeft(), centredCorner(again)) << text(again);
+    EXPECT_EQ(again.topLeft(), centredCorner(again)) << rectText(again);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "WindowFrames.h"
 #include "decks/DeckLayout.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
@@ -21,6 +22,8 @@ using tunora::twipsRect;
 
 namespace {
 
+using tunora::test::rectText;
+
 // The program started as main starts it, on a 1024 by 768 desktop whose window manager
 // frames every window.
 class LineUpOnDesktop : public DeckFixture
@@ -38,21 +41,11 @@ protected:
 
     std::vector<QWidget *> mainWindows() const { return {music, player2, timing}; }
 
-    static std::string text(const QRect &r)
-    {
-        return QStringLiteral("%1,%2 %3x%4")
-            .arg(r.x())
-            .arg(r.y())
-            .arg(r.width())
-            .arg(r.height())
-            .toStdString();
-    }
-
     std::vector<std::string> frames() const
     {
         std::vector<std::string> texts;
         for (const QWidget *window : mainWindows())
-            texts.push_back(text(window->frameGeometry()));
+            texts.push_back(rectText(window->frameGeometry()));
         return texts;
     }
 
@@ -86,20 +79,21 @@ TEST_F(LineUpOnDesktop, StartPlacesTheFramesAsTheLineUpFiguresSay)
     const std::vector<std::string> start = settledFrames();
     // Outer places from the line-up's figures for a screen 11520 twips high; the timing
     // window keeps its own size, 6615 by 3060 twips.
-    EXPECT_EQ(start, (std::vector<std::string>{text(twipsRect(100, 100, 6615, 10520)),
-                                               text(twipsRect(6715, 100, 6615, 7460)),
-                                               text(twipsRect(6715, 7560, 6615, 3060))}));
+    EXPECT_EQ(start, (std::vector<std::string>{rectText(twipsRect(100, 100, 6615, 10520)),
+                                               rectText(twipsRect(6715, 100, 6615, 7460)),
+                                               rectText(twipsRect(6715, 7560, 6615, 3060))}));
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const std::vector<QWidget *> all = mainWindows();
     for (size_t i = 0; i < all.size(); ++i) {
         // The frame holds the title bar, so a frame on the screen can be dragged.
-        EXPECT_TRUE(screen.contains(all[i]->frameGeometry())) << text(all[i]->frameGeometry());
+        EXPECT_TRUE(screen.contains(all[i]->frameGeometry())) << rectText(all[i]->frameGeometry());
         EXPECT_GT(all[i]->geometry().top(), all[i]->frameGeometry().top())
             << "no title bar above the window";
         for (size_t j = i + 1; j < all.size(); ++j)
             EXPECT_FALSE(all[i]->frameGeometry().intersects(all[j]->frameGeometry()))
-                << text(all[i]->frameGeometry()) << " overlaps " << text(all[j]->frameGeometry());
+                << rectText(all[i]->frameGeometry()) << " overlaps "
+                << rectText(all[j]->frameGeometry());
     }
 
     // Below the screen's top edge, the time-priority window stores its place at the exit.

@@ -1,3 +1,4 @@
+#include "WindowFrames.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "support/DeckFixture.h"
@@ -14,15 +15,7 @@
 
 namespace {
 
-std::string text(const QRect &r)
-{
-    return QStringLiteral("%1,%2 %3x%4")
-        .arg(r.x())
-        .arg(r.y())
-        .arg(r.width())
-        .arg(r.height())
-        .toStdString();
-}
+using tunora::test::rectText;
 
 // The search window as the operator opens it from both deck windows after start-up, on a
 // desktop whose window manager frames every window.
@@ -72,13 +65,14 @@ protected:
         ASSERT_TRUE(settled({deck, &seek}));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QRect frame = seek.frameGeometry();
-        EXPECT_TRUE(screen.contains(frame)) << text(frame);
+        EXPECT_TRUE(screen.contains(frame)) << rectText(frame);
         EXPECT_GT(seek.geometry().top(), frame.top()) << "no title bar above the window";
         // At the deck window's corner, or as near as the screen's edge lets it be.
         const QRect deckFrame = deck->frameGeometry();
-        EXPECT_EQ(frame.top(), deckFrame.top()) << text(frame) << " beside " << text(deckFrame);
+        EXPECT_EQ(frame.top(), deckFrame.top())
+            << rectText(frame) << " beside " << rectText(deckFrame);
         EXPECT_EQ(frame.left(), std::min(deckFrame.left(), screen.right() + 1 - frame.width()))
-            << text(frame) << " beside " << text(deckFrame);
+            << rectText(frame) << " beside " << rectText(deckFrame);
     }
 
     frmPlayer *music = nullptr;

@@ -75,4 +75,14 @@ QImage titleBar(const QWidget &window)
         .convertToFormat(QImage::Format_RGB32);
 }
 
+std::string rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .toStdString();
+}
+
 } // namespace tunora::test

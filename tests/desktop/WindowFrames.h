@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <string>
+
 // What the window manager made of a window, read from the X server itself.
 namespace tunora::test {
 
@@ -16,6 +18,9 @@ QRect managerFrame(const QWidget &window);
 // reparents, places and resizes a window, readings taken half-way disagree with the next.
 // Returns the frame, or an empty one when it did not settle within timeoutMs.
 QRect settledFrame(const QWidget &window, int timeoutMs = 8000);
+
+// A rectangle as "x,y wxh", for failure messages.
+std::string rectText(const QRect &r);
 
 // The pixels of the title bar the window manager drew above the window.
 QImage titleBar(const QWidget &window);
