@@ -54,6 +54,7 @@ for t in "${TARGETS[@]}"; do build_list+=("$t" "${t}_driver"); done
 cmake --build "$BUILD" -j "${BUILD_JOBS:-3}" --target "${build_list[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 # Some targets write inputs to files, and some sync them: in memory that costs nothing.
