@@ -87,20 +87,22 @@ bool readRegularFileTail(const QString &path, char *into, qsizetype length)
     const QByteArray name = localName(path);
     if (name.isEmpty() || length < 0)
         return false;
+    // The type is asked before the open: opening a device node can have effects of its own
+    // (a watchdog starts, a tape rewinds), even when nothing is read. A node swapped in
+    // between cannot block the open or the read: the open does not wait, and a pipe
+    // refuses a read at an offset.
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < length)
+        return false;
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info;
-    bool read = false;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= length) {
-        ssize_t got;
-        do
-            got = ::pread(fd, into, std::size_t(length), info.st_size - length);
-        while (got < 0 && errno == EINTR);
-        read = got == length;
-    }
+    ssize_t got;
+    do
+        got = ::pread(fd, into, std::size_t(length), info.st_size - length);
+    while (got < 0 && errno == EINTR);
     ::close(fd);
-    return read;
+    return got == length;
 }
 
 } // namespace tunora

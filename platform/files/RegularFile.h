@@ -19,8 +19,8 @@ bool isRegularFile(const QString &path);
 bool openRegularFile(QFile &file, const QString &path, QString *error = nullptr);
 
 // Reads the last `length` bytes of a regular file into `into`, for readers of a fixed block
-// at a file's end. The file is opened once without waiting and proved regular by the same
-// fstat that gives its length, so a FIFO, a device or a link to one is never read. False,
+// at a file's end. The path is proved regular by the same stat that gives its length before
+// it is opened once without waiting, so a FIFO, a device or a link to one is never opened. False,
 // with `into` in an unspecified state, when the path names no regular file, the file is
 // shorter than `length` or the read fails.
 bool readRegularFileTail(const QString &path, char *into, qsizetype length);

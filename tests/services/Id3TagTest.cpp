@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,6 +233,30 @@ TEST_P(Id3TagTest, ReadsTagOrLeavesFieldsAlone)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), c.contents) << "the reader changed the file";
     }
+}
+
+// A node is never even opened: opening some devices acts by itself. Watched on a FIFO, whose
+// openings the kernel reports like any file's.
+TEST(Id3TagNodeTest, FifoOrLinkToOneIsNeverOpened)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("pipe.mp3"));
+    const QString link = dir.filePath(QStringLiteral("link.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(fifo).constData(), IN_OPEN), 0);
+
+    for (const QString &path : {fifo, link}) {
+        id3Tag tag;
+        tag.GetMP3Info(path);
+        EXPECT_TRUE(tag.sTitle.isEmpty()) << path.toStdString();
+    }
+    alignas(inotify_event) char events[1024];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the reader opened the FIFO";
+    ::close(watch);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, Id3TagTest, ::testing::ValuesIn(cases()),
