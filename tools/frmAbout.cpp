@@ -17,6 +17,7 @@
 #include <cmath>
 
 using tunora::twipsRect;
+using tunora::kTwipsPerPixel;
 using tunora::twipsToPixels;
 
 namespace tunora {
@@ -58,7 +59,6 @@ void showAboutBox()
 } // namespace tunora
 
 namespace {
-constexpr int kTwipsPerPixel = 15;
 
 void makeLink(QLabel *label, const QString &tip)
 {
@@ -133,30 +133,14 @@ void frmAbout::centreOnScreen()
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect available = screen->geometry();
-    const QRect outer = geometry().marginsAdded(expectedFrame());
-    const int top =
-        tunora::centredOffset(available.height() * kTwipsPerPixel, outer.height() * kTwipsPerPixel);
-    const int left =
-        tunora::centredOffset(available.width() * kTwipsPerPixel, outer.width() * kTwipsPerPixel);
-    // A top-level window is moved by its frame's corner.
-    move(available.left() + twipsToPixels(left), available.top() + twipsToPixels(top));
-}
-
-QMargins frmAbout::expectedFrame()
-{
-    // Where the platform frames windows at once, creating the window gives it its frame.
+    // Made first: where the platform frames a window as it makes it, the frame is known now.
     create();
-    if (const QWindow *handle = windowHandle(); handle && !handle->frameMargins().isNull())
-        return handle->frameMargins();
-    // Not framed yet: the program's windows that are framed show what the frame will be.
-    for (const QWidget *window : QApplication::topLevelWidgets()) {
-        const QWindow *handle = window->windowHandle();
-        if (window != this && window->isVisible() && handle &&
-            !(window->windowFlags() & Qt::FramelessWindowHint) && !handle->frameMargins().isNull())
-            return handle->frameMargins();
-    }
-    return QMargins();
+    const QRect available = screen->geometry();
+    const tunora::WindowPlace outer = tunora::windowPlace(this);
+    const int top = tunora::centredOffset(available.height() * kTwipsPerPixel, outer.height);
+    const int left = tunora::centredOffset(available.width() * kTwipsPerPixel, outer.width);
+    tunora::setWindowTopLeftOnScreen(this, tunora::pixelsToTwips(available.top()) + top,
+                                     tunora::pixelsToTwips(available.left()) + left);
 }
 
 void frmAbout::cmdOk_Click()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QMargins>
 #include <QString>
 
 class QLabel;
@@ -72,8 +71,6 @@ protected:
 private:
     // Centres the window on its screen by its outer size, frame and title bar included.
     void centreOnScreen();
-    // The frame the window has, or will have once the window manager has framed it.
-    QMargins expectedFrame();
 
     QLabel *m_pressedLink = nullptr;
 };
