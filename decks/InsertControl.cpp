@@ -355,6 +355,10 @@ void frmPlayer2::takeOverMusicTransition()
     QSlider *outgoing = music.vscVolume[(1 - music.ChannelPlaying) & 1];
     musicOutgoingFrom = outgoing->value();
     fadeMusicOutgoing();
+    // A Mix fade leaves the music at its level until its end: the incoming song, which the
+    // music's transition had only begun to bring up, would stay near silence all through it.
+    if (TransitionType == tunora::Mix)
+        music.hscVolume_Change();
 }
 
 void frmPlayer2::fadeMusicOutgoing()

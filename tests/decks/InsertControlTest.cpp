@@ -1613,3 +1613,44 @@ TEST_F(InsertControlTest, BackToMusicOverTheMusicPlaysItAtItsLevel)
     runFades();
     expectMusicAtItsLevel();
 }
+
+// Insert Now in replace mode just as the music hands over: the music's own transition has
+// only begun to bring the incoming song up. A Mix fade leaves the music at its level until
+// its end, so the song on air is heard at its level throughout, whatever kind the music's
+// own transition is and however far it had got.
+TEST_F(InsertControlTest, MixInsertDuringAMusicTransitionKeepsTheIncomingSongAtItsLevel)
+{
+    for (int kind : {tunora::CrossDissolve, tunora::UpDown, tunora::DownUp, tunora::Mix}) {
+        for (int ms : {0, 1500}) {
+            SCOPED_TRACE(testing::Message() << "music kind " << kind << ", " << ms << " ms in");
+            windows.reset();
+            windows = std::make_unique<Forms>();
+            startMusic(5, 64);
+            frmPlayer &m = music();
+            m.setTransitionTime(8);
+            m.setTransitionType(kind);
+            setUpInserts(2, 80, tunora::Mix, 5);
+            frmPlayer2 &p = inserts();
+            auto driver = fadeDriver();
+
+            m.btnNext_Click();
+            driver->advance(ms);
+            ASSERT_TRUE(m.tmrTransition->isActive());
+            const auto incoming = currentGraph(m);
+            p.cmdInsertNow_Click();
+            std::vector<int> faders;
+            while (p.tmrTransition2->isActive() && driver->now() < 60000) {
+                driver->advance(50);
+                if (p.tmrTransition2->isActive() && incoming->runState == RunState::Running)
+                    faders.push_back(musicFader());
+            }
+            EXPECT_GT(faders.size(), 90u);
+            EXPECT_EQ(std::count(faders.begin(), faders.end(), 85 - 64), faders.size())
+                << "first " << faders.front() << ", last " << faders.back();
+            ASSERT_FALSE(p.tmrTransition2->isActive());
+            // The end of the fade takes the music down and cues its next song, as ever.
+            EXPECT_EQ(m.CurrentStatus, 2);
+            EXPECT_NE(incoming->runState, RunState::Running);
+        }
+    }
+}

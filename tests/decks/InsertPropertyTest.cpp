@@ -1,6 +1,7 @@
 // Seeded random runs of the music window and the insert strip: operator actions, timing
 // events and time passing on a simulated clock, with the station's invariants checked
-// after every step. A failing seed prints itself; TUNORA_INSERT_SEED=<seed> replays it alone.
+// after every step. A failing seed prints itself; TUNORA_INSERT_SEED=<seed> replays it alone,
+// TUNORA_INSERT_SEEDS=<count>[*<multiplier>] runs a wider set.
 #include "decks/RandomDraw.h"
 #include "decks/TransitionSteps.h"
 #include "decks/frmPlayer.h"
@@ -630,6 +631,13 @@ TEST_F(InsertPropertyTest, StationStaysOnAirUnderRandomOrdersOfEvents)
     std::vector<uint32_t> seeds;
     if (const QByteArray replay = qgetenv("TUNORA_INSERT_SEED"); !replay.isEmpty()) {
         seeds.push_back(uint32_t(replay.toULong()));
+    } else if (const QByteArray wide = qgetenv("TUNORA_INSERT_SEEDS"); !wide.isEmpty()) {
+        // A wider search: "<count>" or "<count>*<multiplier>" runs the seeds k * multiplier
+        // for k from 1 to count (multiplier 104729 unless given).
+        const QList<QByteArray> parts = wide.split('*');
+        const uint32_t multiplier = parts.size() > 1 ? uint32_t(parts[1].toULong()) : 104729u;
+        for (uint32_t k = 1; k <= uint32_t(parts[0].toULong()); ++k)
+            seeds.push_back(k * multiplier);
     } else {
         for (uint32_t seed = 1; seed <= 12; ++seed)
             seeds.push_back(seed * 7919u);
