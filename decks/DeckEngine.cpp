@@ -377,6 +377,13 @@ void DeckWindow::tmrPosition_Timer()
     tickLoadFailed = false;
 }
 
+void DeckWindow::showNothingCouldPlay()
+{
+    showStatusBarText(
+        QStringLiteral("None of the %1 file(s) of the list could be opened; play stopped.")
+            .arg(rowCount()));
+}
+
 bool DeckWindow::everyRowFailed() const
 {
     const int count = rowCount();

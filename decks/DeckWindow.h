@@ -251,6 +251,8 @@ protected:
     // The position tick's hand-overs have tried every row of the list since a song last
     // opened, and none could be opened.
     virtual void nothingCouldPlay() {}
+    // The status bar says that no file of the list could be opened and play stopped.
+    void showNothingCouldPlay();
     // What this window records in LogFolderCaller when it opens the log-folder dialog.
     virtual int16_t logFolderCallerNumber() const { return 1; }
 

@@ -505,6 +505,18 @@ void frmPlayer2::endInsertFade()
     music.mnuShowItemInPlay_Click();
 }
 
+void frmPlayer2::nothingCouldPlay()
+{
+    // A break that holds the music down, or an insert fade on its way, ends as the end of the
+    // list ends it: Back To Music. Music the break does not hold plays on as it is; a return
+    // fade already running keeps its course.
+    const bool breakRuns = breakHoldsMusic() || InsertReady == 2 || tmrTransition2->isActive();
+    btnStop_Click();
+    showNothingCouldPlay();
+    if (breakRuns)
+        cmdBackToMusic_Click();
+}
+
 void frmPlayer2::cmdBackToMusic_Click()
 {
     frmPlayer &music = forms().player();

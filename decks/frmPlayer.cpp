@@ -130,7 +130,5 @@ void frmPlayer::nothingCouldPlay()
     if (Player *player = currentPlayer())
         player->StopFile();
     showStatus(0, StopText);
-    showStatusBarText(
-        QStringLiteral("None of the %1 file(s) of the list could be opened; play stopped.")
-            .arg(rowCount()));
+    showNothingCouldPlay();
 }

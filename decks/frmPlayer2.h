@@ -46,6 +46,8 @@ public:
 
 protected:
     void songDue() override;
+    // Ends the inserts as the end of the list does, also in shuffle mode, which never ends.
+    void nothingCouldPlay() override;
     void playlistOpened(const QString &FileName) override;
     int16_t logFolderCallerNumber() const override { return 2; }
 

@@ -1,4 +1,5 @@
 #include "decks/InsertFade.h"
+#include "decks/RandomDraw.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "platform/shell/Twips.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -1653,4 +1655,92 @@ TEST_F(InsertControlTest, MixInsertDuringAMusicTransitionKeepsTheIncomingSongAtI
             EXPECT_NE(incoming->runState, RunState::Running);
         }
     }
+}
+
+// Every file of the insert list stops opening while the inserts play: in shuffle mode the
+// list never ends by itself. After a pass in which nothing opened the insert window stops
+// trying and says why, each file logged once; music that a break holds (or that the insert
+// fade is taking down) comes back at its level, and music the break does not hold plays on
+// untouched. In list order the end of the list gives the same.
+TEST_F(InsertControlTest, InsertListThatStopsOpeningEndsTheBreak)
+{
+    enum Start
+    {
+        AfterTheFade,  // the inserts play on, the music waits cued
+        DuringTheFade, // a short first insert hands over while the fade runs
+        InsertPlay,    // the insert window's own Play while the music plays
+    };
+    const char *names[] = {"after the fade", "during the fade", "insert Play"};
+    std::mt19937 draws;
+    int files = 0;
+    tunora::setRandomDraw([&] { return double(draws() % 1000) / 1000.0; });
+    for (Start start : {AfterTheFade, DuringTheFade, InsertPlay})
+        for (bool shuffle : {false, true})
+            for (bool overMusic : {false, true}) {
+                SCOPED_TRACE(testing::Message() << names[start] << (shuffle ? ", shuffle" : "")
+                                                << (overMusic ? ", over the music" : ""));
+                windows.reset();
+                windows = std::make_unique<Forms>();
+                draws.seed(77);
+                startMusic(5, 64);
+                frmPlayer &m = music();
+                frmPlayer2 &p = inserts();
+                QStringList ads;
+                for (int i = 1; i <= 3; ++i) {
+                    // Names of their own: the fake graph keeps failing files between cases.
+                    ads << QStringLiteral("/ads/case%1_%2.mp3").arg(++files).arg(i);
+                    addRow(p, ads.last(), start == DuringTheFade ? 2 : 30);
+                }
+                p.hscVolume->setValue(64);
+                p.setTransitionTime(start == DuringTheFade ? 8 : 2);
+                p.setTransitionType(tunora::CrossDissolve);
+                p.chkRndPlay->setChecked(shuffle);
+                p.chkPlayOverMusic->setChecked(overMusic);
+                auto &log = recordLog(p);
+                auto driver = fadeDriver();
+                driver->add(m.tmrPosition, [&m] { m.tmrPosition_Timer(); });
+                driver->add(p.tmrPosition, [&p] { p.tmrPosition_Timer(); });
+                const auto musicBefore = currentGraph(m);
+
+                if (start == InsertPlay) {
+                    for (const QString &ad : ads)
+                        graphs.setFailing(ad);
+                    p.btnPlay_Click();
+                } else {
+                    p.cmdInsertNow_Click();
+                    ASSERT_EQ(insertRun(), RunState::Running);
+                    if (start == AfterTheFade) {
+                        driver->advance(5000);
+                        ASSERT_FALSE(p.tmrTransition2->isActive());
+                        ASSERT_EQ(m.CurrentStatus, overMusic ? 1 : 2);
+                    }
+                    for (const QString &ad : ads)
+                        graphs.setFailing(ad);
+                    ASSERT_TRUE(start == AfterTheFade || p.tmrTransition2->isActive());
+                }
+                driver->advance(60000);
+
+                EXPECT_EQ(p.CurrentStatus, 0);
+                EXPECT_EQ(p.lblStatus->text(), "Stop");
+                if (shuffle || start == InsertPlay)
+                    EXPECT_EQ(p.statusBarText(), "None of the 3 file(s) of the list could be "
+                                                 "opened; play stopped.");
+                int errors = 0;
+                for (const LogCall &call : log)
+                    errors += call.strError == "**ERROR**";
+                EXPECT_LE(errors, 3);
+                EXPECT_FALSE(p.tmrTransition2->isActive());
+                EXPECT_FALSE(p.tmrTransition3->isActive());
+                expectMusicAtItsLevel();
+                if (start == InsertPlay || overMusic)
+                    EXPECT_EQ(currentGraph(m), musicBefore) << "the music played on";
+
+                // Nothing more is tried.
+                const size_t built = graphs.graphs().size();
+                const size_t lines = log.size();
+                driver->advance(30000);
+                EXPECT_EQ(graphs.graphs().size(), built);
+                EXPECT_EQ(log.size(), lines);
+                EXPECT_EQ(p.CurrentStatus, 0);
+            }
 }
