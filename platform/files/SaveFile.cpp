@@ -2,7 +2,9 @@
 
 #include "platform/files/SaveTarget.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -28,6 +30,28 @@ QString systemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+bool noOneMayWrite(const struct stat &info)
+{
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A file, or a folder, that no one may write stays as it is whoever runs the program: root
+// passes every access check, and the save would replace a file locked against all others.
+std::optional<QString> lockedAgainstAll(const QString &target)
+{
+    struct stat info;
+    const QByteArray name = QFile::encodeName(target);
+    if (::stat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) && noOneMayWrite(info))
+        return QStringLiteral("%1 is read-only; nothing was written")
+            .arg(QDir::toNativeSeparators(target));
+    const QString folder = QFileInfo(target).absolutePath();
+    if (::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        noOneMayWrite(info))
+        return QStringLiteral("the folder %1 is read-only; nothing was written")
+            .arg(QDir::toNativeSeparators(folder));
+    return std::nullopt;
+}
+
 } // namespace
 
 bool saveWholeFile(const QString &fileName, const QByteArray &bytes, QString *error)
@@ -35,6 +59,8 @@ bool saveWholeFile(const QString &fileName, const QByteArray &bytes, QString *er
     const std::optional<QString> target = saveTarget(fileName, error);
     if (!target)
         return false;
+    if (const std::optional<QString> locked = lockedAgainstAll(*target))
+        return fail(error, *locked);
     QSaveFile file(*target);
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, file.errorString());

@@ -9,7 +9,8 @@ namespace tunora {
 // bytes go to a temporary file beside it that takes the name only once everything was
 // written. False on any failure (full disk, read-only folder, missing folder), with the
 // reason in `error` when given; no temporary file is left behind. Only a regular file or a
-// new name is written, through links as saveTarget says.
+// new name is written, through links as saveTarget says. A file or folder without any write
+// bit is read-only whoever runs the program, root included.
 bool saveWholeFile(const QString &fileName, const QByteArray &bytes, QString *error = nullptr);
 
 // Appends `bytes` to the file in one write, creating it when missing: afterwards the file

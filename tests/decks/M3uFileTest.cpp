@@ -218,11 +218,13 @@ TEST(M3uFileTest, ReadOnlyFileIsNotReplaced)
     const QString path = dir.filePath(QStringLiteral("locked.m3u"));
     const QByteArray old("/old.mp3\r\n");
     ASSERT_TRUE(writeBytes(path, old));
+    // No one may write it: read-only whoever runs the program, root included.
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
-    if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore file permissions";
-    EXPECT_FALSE(M3uFile::save(path, {QStringLiteral("/new.mp3")}));
+    QString error;
+    EXPECT_FALSE(M3uFile::save(path, {QStringLiteral("/new.mp3")}, &error));
+    EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readBytes(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("locked.m3u")});
 }
 
 TEST(M3uFileTest, FullDiskLeavesTheOldFileAndReportsIt)

@@ -121,6 +121,43 @@ TEST_F(FilesTest, FullDiskKeepsTheOldFileForSmallAndLargeSaves)
     }
 }
 
+// A file or folder without any write bit is read-only for a save whoever runs it (root
+// passes every access check); the file a link leads to counts, not the link.
+TEST_F(FilesTest, SaveLeavesWhatNoOneMayWrite)
+{
+    struct Case
+    {
+        const char *name;
+        const char *locked;
+        QFile::Permissions permissions;
+        const char *saved;
+    };
+    const Case cases[] = {
+        {"file", "list.m3u", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther, "list.m3u"},
+        {"file through a link", "list.m3u", QFile::ReadOwner, "link.m3u"},
+        {"folder", ".", QFile::ReadOwner | QFile::ExeOwner, "list.m3u"},
+        {"folder, new name", ".", QFile::ReadOwner | QFile::ExeOwner, "new.m3u"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir here;
+        const QString list = here.filePath("list.m3u");
+        ASSERT_TRUE(writeBytes(list, "/old.mp3\r\n"));
+        ASSERT_TRUE(QFile::link(list, here.filePath("link.m3u")));
+        const QString locked = here.filePath(c.locked);
+        const QFile::Permissions before = QFile::permissions(locked);
+        ASSERT_TRUE(QFile::setPermissions(locked, c.permissions));
+        QString error;
+        const bool saved = saveWholeFile(here.filePath(c.saved), "/new.mp3\r\n", &error);
+        const QStringList left = QDir(here.path()).entryList(QDir::Files | QDir::System);
+        QFile::setPermissions(locked, before);
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(error.contains("read-only")) << error.toStdString();
+        EXPECT_EQ(readBytes(list), QByteArray("/old.mp3\r\n"));
+        EXPECT_EQ(left, (QStringList{"link.m3u", "list.m3u"}));
+    }
+}
+
 TEST_F(FilesTest, SaveIntoAMissingFolderFailsAndCreatesNothing)
 {
     QString error;

@@ -134,22 +134,39 @@ TEST(TimingFile, WriteIntoMissingFolderFails)
 
 TEST(TimingFile, FailedWriteLeavesOldFileIntact)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("keep.tmg"));
-    QString error;
-    ASSERT_TRUE(TimingFile::write(
-        path, {{QStringLiteral("12:00:00"), QStringLiteral("a"), QStringLiteral("Ads")}}, error));
-    const QByteArray old = readAll(path);
+    // A folder that refuses new files (the temporary file cannot be made) and a file that no
+    // one may write: both stay as they were whoever runs the program, root included.
+    const struct
+    {
+        const char *name;
+        bool lockFolder;
+    } cases[] = {{"read-only folder", true}, {"read-only file", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("keep.tmg"));
+        QString error;
+        ASSERT_TRUE(TimingFile::write(
+            path, {{QStringLiteral("12:00:00"), QStringLiteral("a"), QStringLiteral("Ads")}},
+            error));
+        const QByteArray old = readAll(path);
 
-    // The folder refuses new files, so the temporary file cannot be created.
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const bool failed = !TimingFile::write(
-        path, {{QStringLiteral("13:00:00"), QStringLiteral("b"), QStringLiteral("Music")}}, error);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!failed)
-        GTEST_SKIP() << "running with permissions that ignore a read-only folder";
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readAll(path), old);
+        const QString locked = c.lockFolder ? dir.path() : path;
+        const QFile::Permissions before = QFile::permissions(locked);
+        QFile::setPermissions(locked, c.lockFolder ? QFile::ReadOwner | QFile::ExeOwner
+                                                   : QFile::ReadOwner | QFile::ReadOther);
+        error.clear();
+        const bool written = TimingFile::write(
+            path, {{QStringLiteral("13:00:00"), QStringLiteral("b"), QStringLiteral("Music")}},
+            error);
+        QFile::setPermissions(locked, before);
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(error.contains(QStringLiteral("read-only")) ||
+                    error.contains(QStringLiteral("ermission")))
+            << error.toStdString();
+        EXPECT_EQ(readAll(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.tmg")});
+    }
 }
 
 TEST(TimingFile, FullDiskLeavesOldFileIntact)
