@@ -1,5 +1,6 @@
 #include "decks/DailyLog.h"
 
+#include "platform/files/LocalFileName.h"
 #include "platform/files/SaveFile.h"
 
 #include <QCoreApplication>
@@ -86,8 +87,10 @@ QString DailyLog::lineText(const QDateTime &when, int16_t activation, const QStr
 bool DailyLog::append(const QString &folder, const QDateTime &when, int16_t activation,
                       const QString &error, const QString &line, QString *why)
 {
+    // UTF-8, but a file name's kept bytes are written as they were, so the entry names the
+    // file on disk.
     const QByteArray bytes =
-        (lineText(when, activation, error, line) + QStringLiteral("\r\n")).toUtf8();
+        localFileName(lineText(when, activation, error, line) + QStringLiteral("\r\n"));
     // Half a line left by a full disk would run into the next entry.
     return appendWhole(fileName(folder, when), bytes, why);
 }

@@ -1,11 +1,16 @@
 #include "decks/M3uFile.h"
 
+#include "platform/files/ListedPath.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/files/SaveFile.h"
+
+#include <QFileInfo>
 
 namespace tunora {
 
 bool M3uFile::open(const QString &fileName)
 {
+    m_folder = QFileInfo(fileName).absolutePath();
     return m_reader.open(fileName);
 }
 
@@ -16,8 +21,10 @@ void M3uFile::close()
 
 M3uFile::ReadStatus M3uFile::readLine(QString &line)
 {
-    switch (m_reader.readLine(line)) {
+    QByteArrayView bytes;
+    switch (m_reader.readLineBytes(bytes)) {
     case TextLineReader::Status::Line:
+        line = listedName(bytes, m_folder);
         return ReadStatus::Line;
     case TextLineReader::Status::End:
         return ReadStatus::End;
@@ -31,7 +38,8 @@ QByteArray M3uFile::encode(const QStringList &paths)
 {
     QByteArray bytes = paths.isEmpty() ? QByteArray() : TextLineReader::fileStart(paths.first());
     for (const QString &path : paths) {
-        bytes += path.toUtf8();
+        // A name's kept bytes are written back as they were: the line names the same file.
+        bytes += localFileName(path);
         bytes += "\r\n";
     }
     return bytes;

@@ -11,8 +11,10 @@ namespace tunora {
 // An M3U playlist as the deck windows keep it: UTF-8 text, one path per line.
 // Reading takes files as other programs write them (see TextLineReader): every line comes
 // back as written, "#" lines included, so the caller can count them; a line too long to be
-// a path is left out and counted.
-// Writing: every path followed by CR LF, nothing else.
+// a path is left out and counted. A line that is not UTF-8 but names an existing file by its
+// bytes keeps them (see listedName), else it is Windows-1252.
+// Writing: every path followed by CR LF, nothing else; a name's kept bytes go back as the
+// bytes they were, so the line names the same file.
 class M3uFile
 {
 public:
@@ -47,6 +49,7 @@ public:
 
 private:
     TextLineReader m_reader;
+    QString m_folder;
 };
 
 } // namespace tunora

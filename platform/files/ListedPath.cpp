@@ -1,7 +1,11 @@
 #include "platform/files/ListedPath.h"
 
+#include "platform/files/LocalFileName.h"
+#include "platform/files/TextLineReader.h"
+
 #include <QDir>
-#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace tunora {
 
@@ -24,6 +28,16 @@ QString againstFolder(const QString &path, const QString &folder)
     return QDir::cleanPath(QDir(folder).absoluteFilePath(path));
 }
 
+// Whether the path names something on disk, links followed; the name's kept bytes reach
+// the system as they were.
+bool exists(const QString &path)
+{
+    if (path.contains(QChar(0)))
+        return false;
+    struct stat info;
+    return ::stat(localFileName(path).constData(), &info) == 0;
+}
+
 } // namespace
 
 QString listedPath(const QString &written, const QString &listFolder)
@@ -34,12 +48,22 @@ QString listedPath(const QString &written, const QString &listFolder)
         (written.startsWith(QLatin1Char('/')) && !written.contains(QLatin1Char('\\'))))
         return written;
     const QString asWritten = againstFolder(written, listFolder);
-    if (!written.contains(QLatin1Char('\\')) || QFileInfo::exists(asWritten))
+    if (!written.contains(QLatin1Char('\\')) || exists(asWritten))
         return asWritten;
     QString slashed = written;
     slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString withSlashes = againstFolder(slashed, listFolder);
-    return QFileInfo::exists(withSlashes) ? withSlashes : asWritten;
+    return exists(withSlashes) ? withSlashes : asWritten;
+}
+
+QString listedName(QByteArrayView line, const QString &listFolder)
+{
+    if (line.isValidUtf8() || line.contains('\0'))
+        return TextLineReader::decode(line);
+    const QString kept = fileNameFromLocal(line);
+    if (exists(listedPath(kept, listFolder)))
+        return kept;
+    return TextLineReader::decode(line);
 }
 
 } // namespace tunora

@@ -85,6 +85,15 @@ bool TextLineReader::fill()
 
 TextLineReader::Status TextLineReader::readLine(QString &line)
 {
+    QByteArrayView bytes;
+    const Status status = readLineBytes(bytes);
+    if (status == Status::Line)
+        line = decode(bytes);
+    return status;
+}
+
+TextLineReader::Status TextLineReader::readLineBytes(QByteArrayView &line)
+{
     if (!m_device || m_failed)
         return Status::Failed;
     qsizetype from = m_pos;
@@ -117,7 +126,7 @@ TextLineReader::Status TextLineReader::readLine(QString &line)
                 from = m_pos;
                 continue;
             }
-            line = decode(bytes);
+            line = bytes;
             return Status::Line;
         }
         // No line end yet. A line already past the limit is dropped as it comes.
@@ -146,7 +155,7 @@ TextLineReader::Status TextLineReader::readLine(QString &line)
                 ++m_leftOut;
                 return Status::End;
             }
-            line = decode(bytes);
+            line = bytes;
             return Status::Line;
         }
         from = m_pos + scanned;

@@ -41,6 +41,8 @@ public:
     // Length in bytes of what is read, as it was when opened.
     qint64 size() const { return m_size; }
     Status readLine(QString &line);
+    // The same line as its bytes, line end left out; they stay valid until the next read.
+    Status readLineBytes(QByteArrayView &line);
     // Lines left out so far for being longer than the limit.
     qint64 linesLeftOut() const { return m_leftOut; }
 

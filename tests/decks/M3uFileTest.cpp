@@ -1,4 +1,5 @@
 #include "decks/M3uFile.h"
+#include "platform/files/RegularFile.h"
 
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
@@ -11,6 +12,8 @@
 
 #include <random>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using tunora::M3uFile;
@@ -298,6 +301,73 @@ TEST(M3uFileTest, RandomListsSurviveSaveAndRead)
         ASSERT_TRUE(readAllLines(file, lines));
         ASSERT_EQ(lines, paths) << "round " << round;
     }
+}
+
+// Names on disk made of bytes that are not UTF-8 (Latin-1, as older programs and copies from
+// other systems leave them) read from a playlist as the names of those files, and a save
+// writes the same bytes back. A line that is not UTF-8 and names no file read as its bytes is
+// a Windows program's list: Windows-1252.
+TEST(M3uFileTest, NamesThatAreNotUtf8ReachTheirFilesAndSurviveASave)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    ASSERT_EQ(::mkdir(folder + "/sub", 0755), 0);
+    for (const QByteArray name : {QByteArray("/caf\xe9.mp3"), QByteArray("/sub/Gr\xfcn.mp3")}) {
+        const int fd = ::open(folder + name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name.constData();
+        ::close(fd);
+    }
+    const QString base = dir.path();
+    const struct
+    {
+        const char *name;
+        QByteArray line;
+        QString read;
+        bool onDisk;
+    } cases[] = {
+        {"absolute Latin-1 name", folder + "/caf\xe9.mp3", base + QStringLiteral("/caf\xdce9.mp3"),
+         true},
+        {"relative Latin-1 name", "sub/Gr\xfcn.mp3", QStringLiteral("sub/Gr\xdcfcn.mp3"), true},
+        {"relative with backslashes", "sub\\Gr\xfcn.mp3", QStringLiteral("sub\\Gr\xdcfcn.mp3"),
+         true},
+        {"Windows path", "C:\\M\xfasica\\caf\xe9.mp3", QStringLiteral("C:\\Música\\café.mp3"),
+         false},
+        {"no such file", "/music/na\xefve.mp3", QStringLiteral("/music/naïve.mp3"), false},
+        {"relative, no such file", "na\xefve.mp3", QStringLiteral("naïve.mp3"), false},
+        {"valid UTF-8", "/music/caf\xc3\xa9.mp3", QStringLiteral("/music/café.mp3"), false},
+    };
+    const QString list = dir.filePath(QStringLiteral("list.m3u"));
+    QByteArray bytes;
+    QStringList expected;
+    for (const auto &c : cases) {
+        bytes += c.line + "\r\n";
+        expected << c.read;
+    }
+    ASSERT_TRUE(writeBytes(list, bytes));
+    QStringList lines;
+    ASSERT_TRUE(readAllLines(list, lines));
+    ASSERT_EQ(lines, expected);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QString path =
+            lines[i].startsWith(QLatin1Char('/')) || lines[i].startsWith(QStringLiteral("C:"))
+                ? lines[i]
+                : base + QLatin1Char('/') + QString(lines[i]).replace('\\', '/');
+        EXPECT_EQ(tunora::isRegularFile(path), cases[i].onDisk);
+    }
+
+    // Saved and read again: every name that reached a file on disk is written as its own
+    // bytes and reaches it again.
+    ASSERT_TRUE(M3uFile::save(list, lines));
+    const QByteArray saved = readBytes(list);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(saved.contains("\n" + c.line + "\r\n") || saved.startsWith(c.line + "\r\n"),
+                  c.onDisk || QByteArrayView(c.line).isValidUtf8());
+    }
+    QStringList again;
+    ASSERT_TRUE(readAllLines(list, again));
+    EXPECT_EQ(again, expected);
 }
 
 } // namespace

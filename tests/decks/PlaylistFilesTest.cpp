@@ -1,6 +1,7 @@
 #include "decks/DeckWindow.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
+#include "platform/files/RegularFile.h"
 #include "platform/shell/MessageBox.h"
 #include "support/DeckFixture.h"
 #include "support/FileBytes.h"
@@ -18,6 +19,9 @@
 #include <QTreeWidget>
 
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using tunora::test::Id3v1Fields;
 using tunora::test::MessageLog;
@@ -493,6 +497,40 @@ TEST_F(PlaylistFilesTest, MusicWindowHasNoPlayOverMusicRule)
     player().OpenFile(file);
     EXPECT_EQ(other.chkPlayOverMusic && other.chkPlayOverMusic->isChecked(), before);
     EXPECT_EQ(player().rowCount(), 1);
+}
+
+// A list naming files whose names are Latin-1 bytes on disk: opened, saved, opened again, it
+// still names the same files, and the daily log names them as they are on disk.
+TEST_F(PlaylistFilesTest, NamesThatAreNotUtf8SurviveOpenSaveOpenAndTheLog)
+{
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray names[] = {folder + "/caf\xe9.mp3", folder + "/Gr\xfcn \x80.wav"};
+    for (const QByteArray &name : names) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name.constData();
+        ::close(fd);
+    }
+    const QString list = path(QStringLiteral("latin1.m3u"));
+    // One name as a whole path, one beside the list.
+    ASSERT_TRUE(writeBytes(list, names[0] + "\r\nGr\xfcn \x80.wav\r\n"));
+    player().OpenFile(list);
+    const QStringList locations = column(player(), DeckWindow::ColLocation);
+    ASSERT_EQ(locations.size(), 2);
+    for (const QString &location : locations)
+        EXPECT_TRUE(tunora::isRegularFile(location)) << location.toStdString();
+
+    player().SavePlayList(list);
+    EXPECT_EQ(readBytes(list), names[0] + "\r\n" + names[1] + "\r\n");
+    player().mnuClear_Click();
+    player().OpenFile(list);
+    EXPECT_EQ(column(player(), DeckWindow::ColLocation), locations);
+
+    windows->setLogClock([] { return QDateTime(QDate(2001, 3, 5), QTime(9, 0, 0)); });
+    player().strLogPath = dir.path() + QLatin1Char('/');
+    player().WriteLogEnabled = true;
+    player().WriteLog(0, QString(), locations[1]);
+    const QByteArray log = readBytes(path(QStringLiteral("20010305.log")));
+    EXPECT_TRUE(log.endsWith(" ; " + names[1] + "\r\n")) << log.toStdString();
 }
 
 } // namespace
