@@ -9,8 +9,8 @@ namespace tunora {
 
 // The daily play log of a deck window: one file per day named folder + yyyyMMdd + ".log",
 // one CR LF line per entry, appended, in UTF-8 but for the bytes a file name keeps that are
-// not UTF-8 (see LocalFileName), written as they are on disk. Name and line come from one reading of the clock,
-// which the caller makes (the windows read theirs from Forms).
+// not UTF-8 (see LocalFileName), written as they are on disk. Name and line come from one reading
+// of the clock, which the caller makes (the windows read theirs from Forms).
 class DailyLog
 {
 public:
