@@ -95,6 +95,13 @@ QString GetSetting(const QString &appName, const QString &section, const QString
     if (!path || fileState(*path) != FileState::Readable)
         return defaultValue;
     QSettings settings(*path, QSettings::IniFormat);
+    // QSettings parses a file's sections only as keys are asked for, and looks a key up in
+    // the one section whose name sorts just before it: a section such as "[Window/]" or
+    // "[Buttons/c]" beside "[Window]" or "[Buttons]", or a key "Buttons\x" under
+    // "[General]", then hides a value or shows another, depending on what was read before.
+    // A save parses the whole file and writes what it found. Parsed whole here too, a read
+    // gives one value whatever came before it, and the same after a save.
+    settings.childGroups();
     const QVariant value = settings.value(section + QLatin1Char('/') + key);
     if (!value.isValid())
         return defaultValue;

@@ -230,6 +230,14 @@ tunora::fuzz::Corpus tunora::fuzz::corpus()
         "[General]\nkey=1\n[%General]\nkey=2\n[Buttons]\ncmdShowOptionsCaption=@Variant("
         "\\0\\0\\0\\x7f)\n",
         "[Buttons]\ncmdShowOptionsCaption=@ByteArray(abc)\n[Help]\nWebSite=\"a\\\"b\" ; c\n",
+        // Sections Qt looks up one at a time, which hid keys before they were read whole: a
+        // section named like another with more after a "/", a header running on past a
+        // backslash line end, keys under "[General]" naming a section.
+        "[Buttons]\ncmdShowOptionsTop=5\n[Buttons/c]\nx=1\n[Window/]\nTop=2\n[Window]\nTop=1\n",
+        "[Window]\nTop=0e9\n[TUNORA%20Timing%20Events\\\nTop\xdc\xdc=100\nWidth=6615\n"
+        "[TUNORA%20Timing%20Events]\nTop=100\nWidth=6615\n",
+        "Buttons\\cmdShowOptionsTop=3\n[Buttons]\ncmdShowOptionsTop=5\n[General]\n"
+        "Settings\\LogFolder=/l/\n",
         QByteArray("[BasicAudio]\nVolume=4\0"
                    "0\n\xff\xfe[\x01]\n=\n==\n[",
                    36),
@@ -270,6 +278,9 @@ tunora::fuzz::Corpus tunora::fuzz::corpus()
                      "@ByteArray(",
                      "[Buttons]\n",
                      "[Settings]",
+                     "[General]\n",
+                     "/]\n",
+                     "\\\n",
                      "[BasicAudio]",
                      "Volume=",
                      "LogFolder=",

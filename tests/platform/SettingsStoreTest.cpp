@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <vector>
 
 using namespace std::chrono_literals;
 using tunora::GetSetting;
@@ -139,6 +140,71 @@ TEST_F(SettingsStoreTest, HostileSettingsFilesAreReadSafelyAndSavedTruthfully)
     }
     if (!deviceMade)
         GTEST_SKIP() << "no device node could be made (needs root): the other files were checked";
+}
+
+// Hand-edited files whose sections Qt looks up one at a time: a section named like another
+// with more after a "/", or a key under "[General]" that names a section. Each key reads one
+// value whatever was read before it, and the same after a save of another key.
+TEST_F(SettingsStoreTest, HandEditedSectionsReadTheSameBeforeAndAfterASave)
+{
+    struct Read
+    {
+        const char *section;
+        const char *key;
+        const char *value; // nullptr: missing, the default is read
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        std::vector<Read> reads; // in this order, before and after the save
+    };
+    const Case cases[] = {
+        {"section with a slash and more after it",
+         "[Buttons]\ncmdShowOptionsTop=5\n[Buttons/c]\nx=1\n",
+         {{"Buttons", "cmdShowOptionsTop", "5"}}},
+        {"section ending in a slash",
+         "[Window]\nTop=1\n[Window/]\nLeft=2\n",
+         {{"Window", "Top", "1"}, {"Window", "Left", nullptr}}},
+        {"section ending in a slash first",
+         "[Window/]\nTop=2\n[Window]\nTop=1\n",
+         {{"Window", "Top", "1"}}},
+        {"key of a section under General",
+         "Buttons\\cmdShowOptionsTop=3\n[Buttons]\ncmdShowOptionsCaption=Go\n",
+         {{"Buttons", "cmdShowOptionsCaption", "Go"}, {"Buttons", "cmdShowOptionsTop", "3"}}},
+        {"key in its section and under General",
+         "Buttons\\cmdShowOptionsTop=3\n[Buttons]\ncmdShowOptionsTop=5\n",
+         {{"Buttons", "cmdShowOptionsTop", "5"}}},
+        {"key under General read after its section",
+         "[Buttons]\ncmdShowOptionsTop=5\n[General]\nButtons\\cmdShowOptionsTop=3\n",
+         {{"Buttons", "cmdShowOptionsCaption", nullptr}, {"Buttons", "cmdShowOptionsTop", "5"}}},
+        {"text after a section's bracket",
+         "[Buttons]\xc0n\ncmdShowOptionsTop=5\nLogFol[Settings]on\n[Settings]\nLogFolder=/l/\n",
+         {{"Buttons", "cmdShowOptionsTop", "5"}, {"Settings", "LogFolder", "/l/"}}},
+    };
+    int file = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A file of its own for every case: QSettings knows a file again by name, size and
+        // time, which two cases written within a millisecond can share.
+        const QString app = QStringLiteral("hand%1").arg(file++);
+        ASSERT_TRUE(writeBytes(dir.filePath(app + QStringLiteral(".ini")), c.bytes));
+        const auto check = [&](const char *when) {
+            SCOPED_TRACE(when);
+            for (const Read &r : c.reads) {
+                EXPECT_EQ(GetSetting(app, r.section, r.key, "default"),
+                          r.value ? QString::fromUtf8(r.value) : QStringLiteral("default"))
+                    << r.section << "/" << r.key;
+            }
+        };
+        check("before the save");
+        tunora::clearSettingsWriteFailure();
+        SaveSetting(app, QStringLiteral("RandomPlayback"), QStringLiteral("rnd"),
+                    QStringLiteral("1"));
+        EXPECT_TRUE(tunora::settingsWriteFailure().isEmpty())
+            << tunora::settingsWriteFailure().toStdString();
+        check("after the save");
+    }
 }
 
 // A file larger than any settings file is neither read nor rewritten: what it holds stays.
