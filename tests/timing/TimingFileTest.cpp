@@ -16,6 +16,14 @@ QByteArray readAll(const QString &path)
     return file.readAll();
 }
 
+// The file a failed write must leave as it was.
+bool writeOneEvent(const QString &path)
+{
+    QString error;
+    return TimingFile::write(
+        path, {{QStringLiteral("12:00:00"), QStringLiteral("a"), QStringLiteral("Ads")}}, error);
+}
+
 TEST(TimingFile, SerializesFieldsWithCrLf)
 {
     const QList<TimingEvent> events = {
@@ -146,9 +154,7 @@ TEST(TimingFile, FailedWriteLeavesOldFileIntact)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("keep.tmg"));
         QString error;
-        ASSERT_TRUE(TimingFile::write(
-            path, {{QStringLiteral("12:00:00"), QStringLiteral("a"), QStringLiteral("Ads")}},
-            error));
+        ASSERT_TRUE(writeOneEvent(path));
         const QByteArray old = readAll(path);
 
         const QString locked = c.lockFolder ? dir.path() : path;
@@ -192,9 +198,7 @@ TEST(TimingFile, FullDiskLeavesOldFileIntact)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("full.tmg"));
         QString error;
-        ASSERT_TRUE(TimingFile::write(
-            path, {{QStringLiteral("12:00:00"), QStringLiteral("a"), QStringLiteral("Ads")}},
-            error));
+        ASSERT_TRUE(writeOneEvent(path));
         const QByteArray old = readAll(path);
         bool written = true;
         {
