@@ -9,12 +9,12 @@ WrappingPushButton::WrappingPushButton(const QString &text, QWidget *parent)
 {
 }
 
-void WrappingPushButton::setFaceColour(const QColor &colour)
+void setButtonFace(QAbstractButton &button, const QColor &colour)
 {
-    QPalette face = palette();
+    QPalette face = button.palette();
     face.setColor(QPalette::Button, colour);
     face.setColor(QPalette::ButtonText, Qt::black);
-    setPalette(face);
+    button.setPalette(face);
 }
 
 void WrappingPushButton::paintEvent(QPaintEvent *)

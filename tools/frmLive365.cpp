@@ -1,6 +1,7 @@
 #include "tools/frmLive365.h"
 
 #include "app/ProgramExit.h"
+#include "decks/WrappingPushButton.h"
 #include "platform/settingsstore/SettingsStore.h"
 #include "platform/shell/Twips.h"
 #include "tools/AnswerBrowser.h"
@@ -122,7 +123,7 @@ frmLive365::frmLive365(QWidget *parent) : QWidget(parent, Qt::Tool)
     cmdSendId3Tags->setGeometry(twipsRect(2880, 3120, 1095, 525));
     cmdSendId3Tags->setFont(bold);
     cmdSendId3Tags->setEnabled(false);
-    cmdSendId3Tags->setStyleSheet(QStringLiteral("QPushButton { background-color: #808080; }"));
+    setButtonFace(*cmdSendId3Tags, bgr(0x808080));
 
     m_endpoint = tunora::parseEndpoint(tunora::GetSetting(
         QStringLiteral("Tunora Broadcast"), QStringLiteral("Live365"), QStringLiteral("Endpoint"),
