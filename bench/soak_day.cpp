@@ -327,8 +327,14 @@ int main(int argc, char *argv[])
         bool silenceShown = false;
         int lastInsertReady = 0, lastGoingBack = 0;
         long musicScrubbed = -1;
+        qint64 lastTickCall = 0;
+        // The loop sleeps until GStreamer or a timer has something for it, and looks at the
+        // graphs every 2 ms.
+        QTimer look;
+        look.setTimerType(Qt::PreciseTimer);
+        look.start(2);
         while (handovers < targetHandovers || inserts < targetInserts) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const qint64 now = runClock.elapsed();
 
             if (now >= nextSecondAt) {
@@ -366,6 +372,13 @@ int main(int argc, char *argv[])
                 musicScrubbed = handovers;
                 m.hscPosition->setValue(2);
                 m.tmrPosition_Timer();
+                lastTickCall = now;
+            } else if (!insertUnderWay && m.CurrentStatus == 1 && musicScrubbed == handovers &&
+                       now - lastTickCall >= 10) {
+                // The graph may still read the position before the seek: the next look at
+                // it need not wait for the window's own tick, 100 ms away.
+                m.tmrPosition_Timer();
+                lastTickCall = now;
             }
 
             const bool heard = anyDeckHeard();
