@@ -117,12 +117,12 @@ void BM_OpenTimingFileIntoTheWindow(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
 
-BENCHMARK(BM_SplitTimingLines)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(9);
-BENCHMARK(BM_ParseTimingFile)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(9);
+BENCHMARK(BM_SplitTimingLines)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(21);
+BENCHMARK(BM_ParseTimingFile)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(21);
 BENCHMARK(BM_OpenTimingFileIntoTheWindow)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.2)
-    ->Repetitions(9);
+    ->Repetitions(21);
 
 // Prints as usual and keeps each benchmark's median times per iteration for the closing ratio.
 class MedianReporter : public benchmark::ConsoleReporter
