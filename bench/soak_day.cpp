@@ -41,6 +41,8 @@
 #include <cstring>
 #include <deque>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -173,6 +175,10 @@ long descriptorsOnDayFiles()
 struct Usage
 {
     ProcessUsage process;
+    // Resident memory of the process's own (anonymous) pages and of mapped files: the latter
+    // grows as rarely run library code is first paged in, which is not a leak.
+    long rssAnonKb = 0;
+    long rssFileKb = 0;
     long dayFileFds = 0;
     // The allocator's view, all arenas together: what is handed out, and what it holds free.
     long heapInUseKb = 0;
@@ -184,6 +190,8 @@ Usage usage()
     Usage u;
     u.dayFileFds = descriptorsOnDayFiles();
     u.process = processUsage();
+    u.rssAnonKb = tunora::bench::procStatusValue("RssAnon");
+    u.rssFileKb = tunora::bench::procStatusValue("RssFile");
     const struct mallinfo2 heap = mallinfo2();
     u.heapInUseKb = long((heap.uordblks + heap.hblkhd) / 1024);
     u.heapFreeKb = long(heap.fordblks / 1024);
@@ -192,11 +200,30 @@ Usage usage()
 
 void print(const char *when, long handovers, long inserts, long silent, const Usage &u)
 {
-    std::printf("%-10s hand-overs %6ld  inserts %4ld  silent %3ld  RSS %8ld kB  heap in use %7ld "
-                "kB, free %6ld kB  threads %3ld  open fds %4ld (%ld on the day's files)  %6.0f s\n",
-                when, handovers, inserts, silent, u.process.rssKb, u.heapInUseKb, u.heapFreeKb,
-                u.process.threads, u.process.fds, u.dayFileFds, runClock.elapsed() / 1000.0);
+    std::printf("%-10s hand-overs %6ld  inserts %4ld  silent %3ld  RSS %8ld kB (anon %ld, files "
+                "%ld)  heap in use %7ld kB, free %6ld kB  threads %3ld  open fds %4ld (%ld on the "
+                "day's files)  %6.0f s\n",
+                when, handovers, inserts, silent, u.process.rssKb, u.rssAnonKb, u.rssFileKb,
+                u.heapInUseKb, u.heapFreeKb, u.process.threads, u.process.fds, u.dayFileFds,
+                runClock.elapsed() / 1000.0);
     std::fflush(stdout);
+}
+
+// Least-squares slope of readings against hand-overs, per 1,000 hand-overs.
+double slopePerThousand(const std::vector<std::pair<long, long>> &readings)
+{
+    const double n = double(readings.size());
+    if (n < 2)
+        return 0;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto &[x, y] : readings) {
+        sx += double(x);
+        sy += double(y);
+        sxx += double(x) * double(x);
+        sxy += double(x) * double(y);
+    }
+    const double d = n * sxx - sx * sx;
+    return d == 0 ? 0 : 1000.0 * (n * sxy - sx * sy) / d;
 }
 
 long option(int argc, char **argv, const char *name, long fallback)
@@ -320,6 +347,8 @@ int main(int argc, char *argv[])
         m.btnPlay_Click();
 
         Usage base;
+        // From the warm-up on: (hand-overs, resident kB) and (hand-overs, anonymous kB).
+        std::vector<std::pair<long, long>> rssReadings, anonReadings;
         long nextPrint = 1000;
         qint64 nextSecondAt = secondMs;
         qint64 lastHeard = 0;
@@ -411,6 +440,10 @@ int main(int argc, char *argv[])
                 if (nextPrint == warmUp || (warmUp < 1000 && base.process.rssKb == 0))
                     base = u;
                 print("", handovers, inserts, silentStretches, u);
+                if (base.process.rssKb != 0) {
+                    rssReadings.emplace_back(handovers, u.process.rssKb);
+                    anonReadings.emplace_back(handovers, u.rssAnonKb);
+                }
                 nextPrint += 1000;
             }
             if (base.process.rssKb == 0 && handovers >= warmUp)
@@ -423,14 +456,20 @@ int main(int argc, char *argv[])
                     handovers, inserts, adsPlayed, returns, failedOpens,
                     static_cast<long long>(QTime(6, 0).secsTo(fakeNow.time()) / 60),
                     runClock.elapsed() / 1000.0);
-        std::printf("growth after %ld hand-overs: RSS %+ld kB (heap in use %+ld kB, free in the "
-                    "heap %+ld kB), threads %+ld, open fds %+ld (%+ld on the day's files, %+ld "
-                    "others)\n",
-                    warmUp, end.process.rssKb - base.process.rssKb,
-                    end.heapInUseKb - base.heapInUseKb, end.heapFreeKb - base.heapFreeKb,
-                    end.process.threads - base.process.threads, end.process.fds - base.process.fds,
-                    end.dayFileFds - base.dayFileFds,
+        std::printf("growth after %ld hand-overs: RSS %+ld kB (anon %+ld, files %+ld; heap in use "
+                    "%+ld kB, free in the heap %+ld kB), threads %+ld, open fds %+ld (%+ld on the "
+                    "day's files, %+ld others)\n",
+                    warmUp, end.process.rssKb - base.process.rssKb, end.rssAnonKb - base.rssAnonKb,
+                    end.rssFileKb - base.rssFileKb, end.heapInUseKb - base.heapInUseKb,
+                    end.heapFreeKb - base.heapFreeKb, end.process.threads - base.process.threads,
+                    end.process.fds - base.process.fds, end.dayFileFds - base.dayFileFds,
                     (end.process.fds - end.dayFileFds) - (base.process.fds - base.dayFileFds));
+        rssReadings.emplace_back(handovers, end.process.rssKb);
+        anonReadings.emplace_back(handovers, end.rssAnonKb);
+        std::printf("slope after %ld hand-overs (least squares over %zu readings): RSS %+.1f kB, "
+                    "anon %+.1f kB per 1,000 hand-overs\n",
+                    warmUp, rssReadings.size(), slopePerThousand(rssReadings),
+                    slopePerThousand(anonReadings));
         std::printf("silent stretches longer than the transition: %ld (longest %lld ms)\n",
                     silentStretches, static_cast<long long>(longestSilence));
         m.btnStop_Click();
