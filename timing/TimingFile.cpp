@@ -1,6 +1,7 @@
 #include "timing/TimingFile.h"
 
 #include "platform/files/ListedPath.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/files/SaveFile.h"
 #include "platform/files/TextLineReader.h"
 
@@ -12,7 +13,8 @@ QByteArray TimingFile::serialize(const QList<TimingEvent> &events)
     QString text;
     for (const TimingEvent &event : events)
         text += event.time + u';' + event.path + u';' + event.target + QStringLiteral("\r\n");
-    return tunora::TextLineReader::fileStart(text) + text.toUtf8();
+    // A path's kept bytes (a name that is not UTF-8) go back as they were.
+    return tunora::TextLineReader::fileStart(text) + tunora::localFileName(text);
 }
 
 namespace {
@@ -20,16 +22,28 @@ namespace {
 // A path as long as the system takes, the time and the target.
 constexpr qsizetype kMaxLineBytes = tunora::TextLineReader::kMaxPathBytes + 64;
 
-QList<TimingEvent> readEvents(tunora::TextLineReader &reader, bool &failed)
+// `folder`, for a file on disk: a line that is not UTF-8 whose path field names a file there
+// by its bytes keeps them (see listedName); the rest of the line reads as before.
+QList<TimingEvent> readEvents(tunora::TextLineReader &reader, bool &failed,
+                              const QString *folder = nullptr)
 {
     QList<TimingEvent> events;
-    QString line;
+    QByteArrayView bytes;
     tunora::TextLineReader::Status status;
-    while ((status = reader.readLine(line)) == tunora::TextLineReader::Status::Line) {
-        const QStringList fields = line.split(u';');
+    while ((status = reader.readLineBytes(bytes)) == tunora::TextLineReader::Status::Line) {
+        QStringList fields = tunora::TextLineReader::decode(bytes).split(u';');
         // A line without a path field (an empty line, no ";") is no event.
         if (fields.size() < 2)
             continue;
+        if (folder && !bytes.isValidUtf8()) {
+            const qsizetype first = bytes.indexOf(';');
+            const qsizetype second = bytes.indexOf(';', first + 1);
+            const QByteArrayView path =
+                bytes.sliced(first + 1, (second < 0 ? bytes.size() : second) - first - 1);
+            const QString kept = tunora::listedName(path, *folder);
+            if (tunora::hasEscapedBytes(kept))
+                fields[1] = kept;
+        }
         events.append(
             {fields[0], fields[1], fields.size() >= 3 ? fields[2] : QStringLiteral("Ads")});
     }
@@ -59,13 +73,13 @@ bool TimingFile::read(const QString &fileName, QList<TimingEvent> &events, QStri
     tunora::TextLineReader reader(kMaxLineBytes);
     if (!reader.open(fileName, &error))
         return false;
+    const QString folder = QFileInfo(fileName).absolutePath();
     bool failed = false;
-    QList<TimingEvent> read = readEvents(reader, failed);
+    QList<TimingEvent> read = readEvents(reader, failed, &folder);
     if (failed) {
         error = QStringLiteral("the file could not be read to its end");
         return false;
     }
-    const QString folder = QFileInfo(fileName).absolutePath();
     for (TimingEvent &event : read)
         event.path = tunora::listedPath(event.path, folder);
     if (linesLeftOut)

@@ -8,8 +8,9 @@
 
 // The timing file: one event per line, "time;path;target", written as UTF-8 with CR LF line
 // ends. Read as other programs write it (see TextLineReader): CR, LF or CR LF end a line,
-// a line that is not UTF-8 is Windows-1252. A line of two fields targets "Ads"; a line too
-// long to hold a path is left out and counted.
+// a line that is not UTF-8 is Windows-1252, but for a path that names a file on disk by its
+// bytes (see listedName), which keeps them and is written back as they were. A line of two
+// fields targets "Ads"; a line too long to hold a path is left out and counted.
 class TimingFile
 {
 public:

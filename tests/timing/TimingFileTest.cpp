@@ -1,4 +1,5 @@
 #include "timing/TimingFile.h"
+#include "platform/files/RegularFile.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDir>
@@ -6,6 +7,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -229,6 +233,40 @@ TEST(TimingFile, FieldWithALineBreakIsNotWrittenAndIsNamed)
         EXPECT_TRUE(error.contains(broken)) << error.toStdString();
         EXPECT_EQ(readAll(path), old);
     }
+}
+
+// A playlist whose name is Latin-1 bytes on disk, named in a timing file by those bytes: read,
+// written and read again, the event still names it; a Windows line naming no file there reads
+// as Windows-1252.
+TEST(TimingFile, PathsThatAreNotUtf8KeepTheFileTheyName)
+{
+    QTemporaryDir dir;
+    const QByteArray list = QFile::encodeName(dir.path()) + "/\xe9t\xe9.m3u";
+    const int fd = ::open(list.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString file = dir.filePath(QStringLiteral("day.tmg"));
+    const QByteArray bytes = "12:00:00;" + list + ";Music\r\n13:00:00;\xe9t\xe9.m3u;Ads\r\n" +
+                             "14:00:00;C:\\Listes\\\xe9t\xe9.m3u;Music\r\n";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    QList<TimingEvent> events;
+    QString error;
+    ASSERT_TRUE(TimingFile::read(file, events, error)) << error.toStdString();
+    ASSERT_EQ(events.size(), 3);
+    EXPECT_TRUE(tunora::isRegularFile(events[0].path)) << events[0].path.toStdString();
+    EXPECT_EQ(events[1].path, events[0].path);
+    EXPECT_EQ(events[2].path, QStringLiteral("C:\\Listes\\été.m3u"));
+
+    ASSERT_TRUE(TimingFile::write(file, events, error)) << error.toStdString();
+    EXPECT_EQ(readAll(file), "12:00:00;" + list + ";Music\r\n13:00:00;" + list +
+                                 ";Ads\r\n14:00:00;C:\\Listes\\\xc3\xa9t\xc3\xa9.m3u;Music\r\n");
+    QList<TimingEvent> again;
+    ASSERT_TRUE(TimingFile::read(file, again, error)) << error.toStdString();
+    EXPECT_EQ(again, events);
 }
 
 } // namespace
