@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -26,6 +28,9 @@
 #include <random>
 #include <set>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using tunora::FakeGraphState;
 using RunState = FakeGraphState::Run;
@@ -52,6 +57,11 @@ private:
     void step();
     std::string check();
     void fireEvent(const QString &target, const QString &path);
+    // An event whose file cannot be read leaves the window it names as it was.
+    void fireUnreadableEvent(const QString &target);
+    // A drag of music rows starts; or the drag held since then is dropped on the list.
+    void startMusicDrag();
+    void dropMusicDrag();
     QString writeList(const QString &name, const QStringList &paths);
     void addMusic(const QString &path, double seconds);
     void jumpNearChangePoint(DeckWindow &w);
@@ -91,7 +101,13 @@ private:
     const FakeGraphState *strandedMusic = nullptr;
     QStringList musicListA, musicListB, adsFull;
     QString fileA, fileB, fileAdsFull, fileAdsEmpty, fileAdsMissing, fileAdsOver, fileAdsGone,
-        fileAdsOverGone, fileAdsFolder;
+        fileAdsOverGone, fileAdsFolder, fileFifo, fileUnreadable;
+    // A fault found inside a step, reported by the next check.
+    std::string stepFault;
+    // Changes of the music list's rows, counted as the list's own drag code counts them.
+    quint64 musicListChanges = 0;
+    std::unique_ptr<QMimeData> heldDrag;
+    quint64 dragStartChanges = 0;
 };
 
 void InsertPropertyTest::note(const std::string &what)
@@ -127,6 +143,13 @@ void InsertPropertyTest::setUp(uint32_t seed)
     windows = std::make_unique<Forms>();
     m = &windows->player();
     p = &windows->player2();
+    QAbstractItemModel *model = m->lstClipList->model();
+    const auto changed = [this] { ++musicListChanges; };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, changed);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, changed);
+    QObject::connect(model, &QAbstractItemModel::modelReset, changed);
     clockNow = QDateTime(QDate(2024, 5, 1), QTime(6, 0, 0));
     operatorSilenced = false;
     silentSince = -1;
@@ -162,7 +185,8 @@ void InsertPropertyTest::setUp(uint32_t seed)
         graphs.setDuration(adsFull.last(), 3 + pick(15));
     }
     fileA = writeList(QStringLiteral("a%1.m3u").arg(seed), musicListA);
-    fileB = writeList(QStringLiteral("b%1.m3u").arg(seed), musicListB);
+    // An empty line makes a row with no "Location", which a move must keep like any other.
+    fileB = writeList(QStringLiteral("b%1.m3u").arg(seed), musicListB + QStringList{QString()});
     fileAdsFull = writeList(QStringLiteral("ads%1.m3u").arg(seed), adsFull);
     fileAdsEmpty = writeList(QStringLiteral("none%1.m3u").arg(seed), {});
     fileAdsMissing = dir.filePath(QStringLiteral("absent%1.m3u").arg(seed));
@@ -175,6 +199,16 @@ void InsertPropertyTest::setUp(uint32_t seed)
     fileAdsOverGone = writeList(QStringLiteral("mo-gone%1.m3u").arg(seed), gone);
     fileAdsFolder = dir.filePath(QStringLiteral("folder%1.m3u").arg(seed));
     QDir().mkpath(fileAdsFolder);
+    fileFifo = dir.filePath(QStringLiteral("fifo%1.m3u").arg(seed));
+    if (::mkfifo(QFile::encodeName(fileFifo).constData(), 0600) != 0)
+        ADD_FAILURE() << "cannot make the FIFO " << fileFifo.toStdString();
+    // A list that reads as list A where permissions bind (not for root).
+    fileUnreadable = writeList(QStringLiteral("locked%1.m3u").arg(seed), musicListA);
+    QFile::setPermissions(fileUnreadable, QFileDevice::Permissions());
+    stepFault.clear();
+    heldDrag.reset();
+    musicListChanges = 0;
+    dragStartChanges = 0;
     quietSince.clear();
     strandedMusic = nullptr;
 
@@ -268,6 +302,113 @@ void InsertPropertyTest::fireEvent(const QString &target, const QString &path)
     t.Timer1_Timer();
 }
 
+void InsertPropertyTest::fireUnreadableEvent(const QString &target)
+{
+    DeckWindow &w = target == u"Music" ? static_cast<DeckWindow &>(*m) : *p;
+    const struct
+    {
+        const char *name;
+        QString path;
+        bool refused;
+    } files[] = {
+        {"a missing list", dir.filePath(QStringLiteral("nowhere.m3u")), true},
+        {"a mistyped list", fileA + QLatin1Char('x'), true},
+        // Root reads it all the same, and it is then list A.
+        {"an unreadable list", fileUnreadable, ::geteuid() != 0},
+        {"a folder for a list", fileAdsFolder, true},
+        {"a FIFO for a list", fileFifo, true},
+        {"a song that is not there", QStringLiteral("/music/not-there.mp3"), true},
+    };
+    const auto &file = files[pick(std::size(files))];
+    note(target.toStdString() + " event, " + file.name);
+    ticksSinceAction.clear();
+
+    // What the event must leave as it was: the list, the row and the song on air, the totals
+    // and, for the inserts, what is prepared.
+    const auto state = [this, &w] {
+        std::ostringstream text;
+        for (int r = 1; r <= w.rowCount(); ++r)
+            text << w.row(r)->text(DeckWindow::ColLocation).toStdString() << "|";
+        const auto graph = w.Players[w.ChannelPlaying & 1] ? currentGraph(w) : nullptr;
+        text << "\nrow " << w.ItemPlaying << ", deck " << w.ChannelPlaying << ", status "
+             << w.CurrentStatus << ", graph " << graph.get() << " run "
+             << (graph ? int(graph->runState) : -1) << ", totals "
+             << w.lblDuracionTotal->text().toStdString() << " "
+             << w.lblCantDeTemas->text().toStdString();
+        if (&w == p)
+            text << ", InsertReady " << p->InsertReady << ", count-down "
+                 << p->tmrCountDown->isActive() << ", READY " << p->lblReady->isVisible();
+        return text.str();
+    };
+    const std::string before = state();
+    fireEvent(target, file.path);
+    if (!file.refused)
+        return;
+    if (const std::string after = state(); after != before && stepFault.empty())
+        stepFault = "the " + target.toStdString() + " event naming " + file.name +
+                    " changed its window:\nbefore " + before + "\nafter  " + after;
+    const QString message = windows->timing().statusBar()->currentMessage();
+    if (!message.contains(file.path) && stepFault.empty())
+        stepFault = "the timing window did not name " + file.path.toStdString() + ": " +
+                    message.toStdString();
+}
+
+void InsertPropertyTest::startMusicDrag()
+{
+    note("music drag starts");
+    if (m->rowCount() == 0)
+        return;
+    m->lstClipList->clearSelection();
+    const int rows = 1 + int(pick(3));
+    for (int i = 0; i < rows; ++i)
+        m->row(1 + int(pick(uint32_t(m->rowCount()))))->setSelected(true);
+    heldDrag = std::make_unique<QMimeData>();
+    m->lstClipList_OLEStartDrag(*heldDrag);
+    dragStartChanges = musicListChanges;
+}
+
+void InsertPropertyTest::dropMusicDrag()
+{
+    if (!heldDrag)
+        return;
+    const int on = 1 + int(pick(uint32_t(std::max(1, m->rowCount()))));
+    note("music drop on row " + std::to_string(on));
+    ticksSinceAction.clear();
+    const std::unique_ptr<QMimeData> data = std::move(heldDrag);
+    // A drop on a list that changed since the drag began adds the files; only a move keeps
+    // the rows.
+    const bool move = musicListChanges == dragStartChanges;
+    QStringList before;
+    for (int r = 1; r <= m->rowCount(); ++r)
+        before << m->row(r)->text(DeckWindow::ColLocation);
+    // The song on air, when the current row names it.
+    QString onAir;
+    if (const auto graph = m->Players[m->ChannelPlaying & 1] ? currentGraph(*m) : nullptr;
+        graph && graph->runState == RunState::Running && m->row(m->ItemPlaying) &&
+        m->row(m->ItemPlaying)->text(DeckWindow::ColLocation) == graph->file)
+        onAir = graph->file;
+
+    const QPoint at =
+        on <= m->rowCount() ? m->lstClipList->visualItemRect(m->row(on)).center() : QPoint(5, 5);
+    m->lstClipList_OLEDragDrop(*data, at, true);
+    if (!move || !stepFault.empty())
+        return;
+    QStringList after;
+    for (int r = 1; r <= m->rowCount(); ++r)
+        after << m->row(r)->text(DeckWindow::ColLocation);
+    QStringList sortedBefore = before, sortedAfter = after;
+    sortedBefore.sort();
+    sortedAfter.sort();
+    if (sortedBefore != sortedAfter)
+        stepFault = "the move lost or doubled a row: " + before.join(u' ').toStdString() +
+                    " became " + after.join(u' ').toStdString();
+    else if (!onAir.isEmpty() && (!m->row(m->ItemPlaying) ||
+                                  m->row(m->ItemPlaying)->text(DeckWindow::ColLocation) != onAir))
+        stepFault = "after the move ItemPlaying " + std::to_string(m->ItemPlaying) +
+                    " no longer names the song on air, " + onAir.toStdString() + ": " +
+                    after.join(u' ').toStdString();
+}
+
 void InsertPropertyTest::jumpNearChangePoint(DeckWindow &w)
 {
     if (!w.Players[w.ChannelPlaying & 1])
@@ -294,7 +435,7 @@ int64_t InsertPropertyTest::longestFadeMs() const
 void InsertPropertyTest::step()
 {
     ++stepNumber;
-    const uint32_t roll = pick(100);
+    const uint32_t roll = pick(heldDrag ? 106 : 103);
     const auto action = [this](const std::string &what) {
         note(what);
         ticksSinceAction.clear();
@@ -378,10 +519,18 @@ void InsertPropertyTest::step()
     } else if (roll < 93) {
         insertTransport();
     } else if (roll < 96) {
-        const bool a = chance(50);
-        action(a ? "Music event, list A" : "Music event, list B");
-        fireEvent(QStringLiteral("Music"), a ? fileA : fileB);
-    } else {
+        if (chance(25)) {
+            fireUnreadableEvent(QStringLiteral("Music"));
+        } else {
+            const bool a = chance(50);
+            action(a ? "Music event, list A" : "Music event, list B");
+            fireEvent(QStringLiteral("Music"), a ? fileA : fileB);
+        }
+    } else if (roll < 100) {
+        if (chance(15)) {
+            fireUnreadableEvent(QStringLiteral("Ads"));
+            return;
+        }
         const struct
         {
             const char *name;
@@ -398,6 +547,11 @@ void InsertPropertyTest::step()
         const auto &list = lists[pick(std::size(lists))];
         action(list.name);
         fireEvent(QStringLiteral("Ads"), list.file);
+    } else if (roll < 103) {
+        // Held while other steps go on, hand-overs among them, until a drop.
+        startMusicDrag();
+    } else {
+        dropMusicDrag();
     }
 }
 
@@ -440,6 +594,8 @@ std::string InsertPropertyTest::check()
 {
     if (!logFault.empty())
         return logFault;
+    if (!stepFault.empty())
+        return stepFault;
 
     const auto &all = graphs.graphs();
     for (; seen < all.size(); ++seen)
