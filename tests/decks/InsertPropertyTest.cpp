@@ -101,7 +101,7 @@ private:
     const FakeGraphState *strandedMusic = nullptr;
     QStringList musicListA, musicListB, adsFull;
     QString fileA, fileB, fileAdsFull, fileAdsEmpty, fileAdsMissing, fileAdsOver, fileAdsGone,
-        fileAdsOverGone, fileAdsFolder, fileFifo, fileUnreadable;
+        fileAdsOverGone, fileAdsFolder, fileFifo, fileMusicUnreadable, fileAdsUnreadable;
     // A fault found inside a step, reported by the next check.
     std::string stepFault;
     // Changes of the music list's rows, counted as the list's own drag code counts them.
@@ -202,9 +202,21 @@ void InsertPropertyTest::setUp(uint32_t seed)
     fileFifo = dir.filePath(QStringLiteral("fifo%1.m3u").arg(seed));
     if (::mkfifo(QFile::encodeName(fileFifo).constData(), 0600) != 0)
         ADD_FAILURE() << "cannot make the FIFO " << fileFifo.toStdString();
-    // A list that reads as list A where permissions bind (not for root).
-    fileUnreadable = writeList(QStringLiteral("locked%1.m3u").arg(seed), musicListA);
-    QFile::setPermissions(fileUnreadable, QFileDevice::Permissions());
+    // Lists without read permission; root reads them all the same. Their songs are theirs
+    // alone: a file playing in both windows at once could not be told apart here.
+    const auto lockedList = [&](const QString &kind) {
+        QStringList songs;
+        for (int i = 1; i <= 2; ++i) {
+            songs << QStringLiteral("/%1/locked%2_%3.mp3").arg(kind).arg(seed).arg(i);
+            graphs.setDuration(songs.last(), 5 + pick(30));
+        }
+        const QString path =
+            writeList(QStringLiteral("locked-%1%2.m3u").arg(kind).arg(seed), songs);
+        QFile::setPermissions(path, QFileDevice::Permissions());
+        return path;
+    };
+    fileMusicUnreadable = lockedList(QStringLiteral("music"));
+    fileAdsUnreadable = lockedList(QStringLiteral("ads"));
     stepFault.clear();
     heldDrag.reset();
     musicListChanges = 0;
@@ -313,8 +325,8 @@ void InsertPropertyTest::fireUnreadableEvent(const QString &target)
     } files[] = {
         {"a missing list", dir.filePath(QStringLiteral("nowhere.m3u")), true},
         {"a mistyped list", fileA + QLatin1Char('x'), true},
-        // Root reads it all the same, and it is then list A.
-        {"an unreadable list", fileUnreadable, ::geteuid() != 0},
+        // Root reads it all the same.
+        {"an unreadable list", &w == m ? fileMusicUnreadable : fileAdsUnreadable, ::geteuid() != 0},
         {"a folder for a list", fileAdsFolder, true},
         {"a FIFO for a list", fileFifo, true},
         {"a song that is not there", QStringLiteral("/music/not-there.mp3"), true},
