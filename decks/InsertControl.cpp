@@ -296,6 +296,8 @@ void frmPlayer2::cmdInsertNow_Click()
         player->PlayFile();
         writeLogLine(0, QString(), player->FileName());
     } else {
+        // Resumed, it starts where the fade starts it too, not at the level it was paused at.
+        setFader(currentFader(*this), insertStartPosition());
         btnPause_Click();
     }
     InsertReady = 2;
@@ -481,6 +483,11 @@ void frmPlayer2::endInsertFade()
     }
 
     InsertReady = 0;
+    // Every kind ends with the insert at its level; a kind changed during the fade may have
+    // left it far below, for the rest of the insert. The window's own transition, when one
+    // runs, brings its incoming insert there itself.
+    if (CurrentStatus == 1 && !tmrTransition->isActive())
+        hscVolume_Change();
     // An insert prepared during the fade keeps its READY and its count-down.
     if (!tmrCountDown->isActive())
         hideInsertReady();
@@ -503,6 +510,21 @@ void frmPlayer2::endInsertFade()
     music.LogOnResume = true;
     musicHeld = true;
     music.mnuShowItemInPlay_Click();
+}
+
+void frmPlayer2::resumeCurrentDeck()
+{
+    // The end of a break leaves the insert's fader silent and its deck stopped; Pause and then
+    // Play would run it unheard under "Play". Nothing else brings it up, so it comes back at
+    // the window's level. A list cleared since has nothing to resume.
+    if (rowCount() == 0) {
+        btnStop_Click();
+        return;
+    }
+    if (!tmrTransition->isActive() && !tmrTransition2->isActive() && !tmrTransition3->isActive() &&
+        currentPlayer() && currentFader(*this)->value() >= FaderMax)
+        hscVolume_Change();
+    DeckWindow::resumeCurrentDeck();
 }
 
 void frmPlayer2::nothingCouldPlay()

@@ -48,6 +48,8 @@ protected:
     void songDue() override;
     // Ends the inserts as the end of the list does, also in shuffle mode, which never ends.
     void nothingCouldPlay() override;
+    // Play's resume is heard: a deck the end of a break left silent comes to its level.
+    void resumeCurrentDeck() override;
     void playlistOpened(const QString &FileName) override;
     int16_t logFolderCallerNumber() const override { return 2; }
 

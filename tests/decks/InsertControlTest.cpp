@@ -1744,3 +1744,91 @@ TEST_F(InsertControlTest, InsertListThatStopsOpeningEndsTheBreak)
                 EXPECT_EQ(p.CurrentStatus, 0);
             }
 }
+
+// The insert fade's kind changed after the half-way point to one whose second half moves only
+// the music: the insert would stay near silence for the rest of its song. Every kind ends
+// with the insert at its level, and so does the fade.
+TEST_F(InsertControlTest, KindChangedDuringTheInsertFadeEndsWithTheInsertAtItsLevel)
+{
+    for (bool overMusic : {false, true}) {
+        SCOPED_TRACE(overMusic ? "over the music" : "replacing the music");
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        startMusic();
+        setUpInserts(2, 36, tunora::DownUp, 5);
+        frmPlayer2 &p = inserts();
+        p.chkPlayOverMusic->setChecked(overMusic);
+        p.cmdInsertNow_Click();
+        for (int i = 0; i < 20; ++i)
+            p.tmrTransition2_Timer();
+        ASSERT_GT(insertFader(), 80) << "Down Up has not brought the insert up yet";
+        p.setTransitionType(tunora::UpDown);
+        runFades();
+        EXPECT_EQ(insertFader(), 85 - 36);
+        EXPECT_EQ(currentGraph(p)->volume, -(49 * 49));
+        EXPECT_EQ(insertRun(), RunState::Running);
+    }
+}
+
+// After a break the insert window is stopped with its fader silent. Pause and then Play
+// resume the insert: heard at the window's level, not run unheard under "Play". A list
+// cleared since (an "Ads" event with an empty list) has nothing to resume.
+TEST_F(InsertControlTest, PauseThenPlayAfterTheBreakIsHeard)
+{
+    for (bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "list emptied" : "list kept");
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        startMusic();
+        setUpInserts(2, 50, tunora::CrossDissolve, 2);
+        frmPlayer2 &p = inserts();
+        p.chkPlayOverMusic->setChecked(true);
+        p.cmdInsertNow_Click();
+        runFades();
+        p.cmdBackToMusic_Click();
+        runFades();
+        ASSERT_EQ(p.CurrentStatus, 0);
+        ASSERT_EQ(insertFader(), 85);
+        const auto graph = currentGraph(p);
+        if (emptied)
+            fireTimingEvent(QStringLiteral("Ads"),
+                            writePlaylist(QStringLiteral("empty.m3u"), QStringList()));
+
+        p.btnPause_Click();
+        p.btnPlay_Click();
+        if (emptied) {
+            EXPECT_NE(graph->runState, RunState::Running);
+        } else {
+            EXPECT_EQ(graph->runState, RunState::Running);
+            EXPECT_EQ(insertFader(), 85 - 50);
+            EXPECT_EQ(graph->volume, -(35 * 35));
+        }
+        expectMusicAtItsLevel();
+    }
+}
+
+// Insert Now on an insert paused at its level: it resumes at the level the fade's first step
+// gives it, not at full level for a tick.
+TEST_F(InsertControlTest, InsertNowOnAPausedInsertResumesAtTheFadesFirstLevel)
+{
+    startMusic();
+    setUpInserts(2, 64, tunora::CrossDissolve, 5);
+    frmPlayer2 &p = inserts();
+    p.cmdInsertNow_Click();
+    runFades();
+    ASSERT_EQ(insertFader(), 85 - 64);
+    p.btnPause_Click();
+    const auto graph = currentGraph(p);
+    graph->calls.clear();
+    p.cmdInsertNow_Click();
+    std::optional<int> atRun;
+    int volume = -(21 * 21);
+    for (const QString &call : graph->calls) {
+        if (call.startsWith(QStringLiteral("setVolume(")))
+            volume = call.mid(10, call.size() - 11).toInt();
+        else if (call == QStringLiteral("run") && !atRun)
+            atRun = volume;
+    }
+    ASSERT_TRUE(atRun.has_value());
+    EXPECT_EQ(*atRun, -(84 * 84));
+}
