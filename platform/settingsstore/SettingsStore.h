@@ -16,7 +16,8 @@ inline constexpr qint64 kLargestSettingsFile = 64 * 1024;
 inline constexpr qsizetype kLongestSettingValue = 4096;
 
 // The stored value, or `defaultValue` when the key is missing, its value is too long, or
-// the file is no regular file (a FIFO, a device: it is never opened) or too large.
+// the file is no regular file (a FIFO, a device: it is never opened) or too large. The file
+// is read whole, so a key reads the same whatever was read before it and after any save.
 QString GetSetting(const QString &appName, const QString &section, const QString &key,
                    const QString &defaultValue = QString());
 // Written through at once, into a regular file only (a link is followed to a regular file
