@@ -302,10 +302,12 @@ void frmPlayer2::cmdInsertNow_Click()
     }
     InsertReady = 2;
     showStatus(1, PlayText);
-    if (PlayOverMusic == 0)
+    if (PlayOverMusic == 0) {
         takeOverMusicTransition();
-    else
+        musicAtLevelUnderMix();
+    } else {
         resumeHeldMusic();
+    }
     setUpFade(tmrTransition2);
     tmrTransition2->start();
 }
@@ -357,9 +359,15 @@ void frmPlayer2::takeOverMusicTransition()
     QSlider *outgoing = music.vscVolume[(1 - music.ChannelPlaying) & 1];
     musicOutgoingFrom = outgoing->value();
     fadeMusicOutgoing();
-    // A Mix fade leaves the music at its level until its end: the incoming song, which the
-    // music's transition had only begun to bring up, would stay near silence all through it.
-    if (TransitionType == tunora::Mix)
+    musicAtLevelUnderMix();
+}
+
+void frmPlayer2::musicAtLevelUnderMix()
+{
+    // A Mix fade leaves the music where it stands until its end: music that a transition or a
+    // return fade had only begun to bring up would stay near silence all through it.
+    frmPlayer &music = forms().player();
+    if (TransitionType == tunora::Mix && music.CurrentStatus == 1)
         music.hscVolume_Change();
 }
 

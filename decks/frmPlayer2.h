@@ -98,6 +98,8 @@ private:
     // Insert Now stops a music transition that is running; its outgoing deck then fades
     // with the insert fade and stops at the fade's end.
     void takeOverMusicTransition();
+    // A playing music window goes to its level when a Mix fade is to leave it alone.
+    void musicAtLevelUnderMix();
     void fadeMusicOutgoing();
     void stopMusicOutgoing();
     // Also stops a music transition still running.

@@ -1832,3 +1832,24 @@ TEST_F(InsertControlTest, InsertNowOnAPausedInsertResumesAtTheFadesFirstLevel)
     ASSERT_TRUE(atRun.has_value());
     EXPECT_EQ(*atRun, -(84 * 84));
 }
+
+// Back To Music puts the music at silence for the return fade to bring up; Insert Now before
+// the fade's first step stops it. A Mix fade then leaves the music alone until its end: it
+// plays at its level meanwhile, not at silence.
+TEST_F(InsertControlTest, MixInsertRightAfterBackToMusicPlaysTheMusicAtItsLevel)
+{
+    startMusic(5, 64);
+    setUpInserts(2, 80, tunora::Mix, 5);
+    frmPlayer2 &p = inserts();
+    p.cmdInsertNow_Click();
+    runFades();
+    ASSERT_EQ(music().CurrentStatus, 2);
+    p.cmdBackToMusic_Click();
+    ASSERT_EQ(musicFader(), 85);
+    p.cmdInsertNow_Click();
+    ASSERT_FALSE(p.tmrTransition3->isActive());
+    for (int i = 0; i < 40; ++i) {
+        p.tmrTransition2_Timer();
+        expectMusicAtItsLevel();
+    }
+}

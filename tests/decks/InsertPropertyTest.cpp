@@ -83,7 +83,17 @@ private:
 
     bool operatorSilenced = false;
     int64_t silentSince = -1;
-    std::map<const FakeGraphState *, int64_t> unheardSince;
+    // Since when a running graph has been unheard, and the longest fade that ran meanwhile.
+    struct Unheard
+    {
+        int64_t since = 0;
+        int64_t allowedMs = 0;
+    };
+    std::map<const FakeGraphState *, Unheard> unheardSince;
+    // How many of each graph's calls the checks have looked at.
+    std::map<const FakeGraphState *, qsizetype> callsSeen;
+    // Whether the graph was given an audible volume since the last check.
+    bool heardSinceLastCheck(const FakeGraphState &graph);
     std::set<const FakeGraphState *> logged;
     std::vector<std::shared_ptr<FakeGraphState>> live;
     size_t seen = 0;
@@ -154,6 +164,7 @@ void InsertPropertyTest::setUp(uint32_t seed)
     operatorSilenced = false;
     silentSince = -1;
     unheardSince.clear();
+    callsSeen.clear();
     logged.clear();
     live.clear();
     seen = graphs.graphs().size();
@@ -628,11 +639,18 @@ std::string InsertPropertyTest::check()
                 return graph->file.toStdString() + " is on air but was never logged";
             unheardSince.erase(graph.get());
         } else {
-            const auto [it, fresh] = unheardSince.emplace(graph.get(), now);
-            if (!fresh && now - it->second > longestFadeMs() + kSilenceGraceMs)
+            // A fade that ran between two checks may have brought it up and down again; a
+            // fade cut short (Back To Music) does not shorten the silence a longer one
+            // allowed.
+            if (heardSinceLastCheck(*graph))
+                unheardSince.erase(graph.get());
+            auto [it, fresh] = unheardSince.emplace(graph.get(), Unheard{now, 0});
+            it->second.allowedMs = std::max(it->second.allowedMs, longestFadeMs());
+            if (!fresh && now - it->second.since > it->second.allowedMs + kSilenceGraceMs)
                 return graph->file.toStdString() + " has been running unheard since " +
-                       std::to_string(it->second) + "ms";
+                       std::to_string(it->second.since) + "ms";
         }
+        callsSeen[graph.get()] = graph->calls.size();
     }
     std::erase_if(unheardSince, [&](const auto &entry) { return !running.count(entry.first); });
 
@@ -686,6 +704,18 @@ bool InsertPropertyTest::atLevel(DeckWindow &w, int deck)
         return false;
     const int due = kSilentFader - w.hscVolume->value();
     return graph->volume.value_or(kSilentVolume) >= -due * due - 1000;
+}
+
+bool InsertPropertyTest::heardSinceLastCheck(const FakeGraphState &graph)
+{
+    const auto seen = callsSeen.find(&graph);
+    for (qsizetype i = seen == callsSeen.end() ? 0 : seen->second; i < graph.calls.size(); ++i) {
+        const QString &call = graph.calls[i];
+        if (call.startsWith(QStringLiteral("setVolume(")) &&
+            call.mid(10, call.size() - 11).toInt() > kSilentVolume)
+            return true;
+    }
+    return false;
 }
 
 bool InsertPropertyTest::stillFor(const std::string &what, bool fault)
