@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QSlider>
@@ -487,8 +488,10 @@ void InsertPropertyTest::step()
         operatorSilenced = true;
     } else if (roll < 59) {
         action("music Pause");
+        // Pause on a paused window plays, as Play does.
+        const bool resumes = m->CurrentStatus == 2;
         m->btnPause_Click();
-        operatorSilenced = m->CurrentStatus == 2;
+        operatorSilenced = resumes ? operatorSilenced && breakTakesMusic() : m->CurrentStatus == 2;
     } else if (roll < 63) {
         // Next leaves a stopped window showing "Stop"; at the end of the list it starts
         // nothing.
@@ -665,7 +668,16 @@ std::string InsertPropertyTest::check()
     if (!onAir)
         onAir = comingUp(*m, m->tmrTransition->isActive() || p->tmrTransition3->isActive()) ||
                 comingUp(*p, p->tmrTransition->isActive() || p->tmrTransition2->isActive());
-    if (onAir || operatorSilenced) {
+    // A playing music window passes over a row that cannot be opened at its next position
+    // tick, one row a tick: rows of that kind side by side (a missing file beside an empty
+    // line, after a new random order) give a tick of silence each. That silence is counted
+    // from the first playable row on.
+    bool passingOver = false;
+    if (m->CurrentStatus == 1 && m->Players[m->ChannelPlaying & 1]) {
+        const auto graph = currentGraph(*m);
+        passingOver = !graph || !graph->rendered;
+    }
+    if (onAir || operatorSilenced || passingOver) {
         silentSince = -1;
     } else if (silentSince < 0) {
         silentSince = now;
@@ -782,7 +794,11 @@ std::string InsertPropertyTest::describe()
              << ", faders " << w->vscVolume[0]->value() << "/" << w->vscVolume[1]->value()
              << ", level " << w->hscVolume->value() << ", transition "
              << (w->tmrTransition->isActive() ? "on" : "off") << " kind " << w->TransitionType
-             << " time " << w->TransitionTime << ", EndPos " << w->EndPos << "\n";
+             << " time " << w->TransitionTime << ", EndPos " << w->EndPos << "\n  rows:";
+        for (int r = 1; r <= w->rowCount(); ++r)
+            text << " "
+                 << QFileInfo(w->row(r)->text(DeckWindow::ColLocation)).fileName().toStdString();
+        text << "\n";
         for (int deck : {0, 1}) {
             auto graph = deckGraph(*w, deck);
             text << "  deck " << deck << ": "
