@@ -115,6 +115,7 @@ private:
         fileAdsOverGone, fileAdsFolder, fileFifo, fileMusicUnreadable, fileAdsUnreadable;
     // A fault found inside a step, reported by the next check.
     std::string stepFault;
+    int insertFailures = 0;
     // Changes of the music list's rows, counted as the list's own drag code counts them.
     quint64 musicListChanges = 0;
     std::unique_ptr<QMimeData> heldDrag;
@@ -230,6 +231,7 @@ void InsertPropertyTest::setUp(uint32_t seed)
     fileMusicUnreadable = lockedList(QStringLiteral("music"));
     fileAdsUnreadable = lockedList(QStringLiteral("ads"));
     stepFault.clear();
+    insertFailures = 0;
     heldDrag.reset();
     musicListChanges = 0;
     dragStartChanges = 0;
@@ -463,6 +465,7 @@ void InsertPropertyTest::step()
     const auto action = [this](const std::string &what) {
         note(what);
         ticksSinceAction.clear();
+        insertFailures = 0;
     };
     if (roll < 40) {
         const int ms = 20 + int(pick(2500));
@@ -586,11 +589,12 @@ void InsertPropertyTest::insertTransport()
     const auto action = [this](const std::string &what) {
         note(what);
         ticksSinceAction.clear();
+        insertFailures = 0;
     };
     // Stopping or pausing the inserts while the music waits under a break (or is being
     // taken down for one) is the operator's silence, until the music is asked back.
     const auto silencing = [this] { return m->CurrentStatus != 1 || breakTakesMusic(); };
-    switch (pick(5)) {
+    switch (pick(6)) {
     case 0:
         action("insert Play");
         p->btnPlay_Click();
@@ -609,6 +613,11 @@ void InsertPropertyTest::insertTransport()
         action("insert Next");
         p->btnNext_Click();
         break;
+    case 4:
+        // A shuffled insert list never ends by itself; one that cannot play gives up.
+        action("toggle insert shuffle");
+        p->chkRndPlay->setChecked(!p->chkRndPlay->isChecked());
+        break;
     default:
         action("insert Back");
         p->btnBack_Click();
@@ -624,8 +633,17 @@ std::string InsertPropertyTest::check()
         return stepFault;
 
     const auto &all = graphs.graphs();
-    for (; seen < all.size(); ++seen)
+    for (; seen < all.size(); ++seen) {
         live.push_back(all[seen]);
+        // Inserts that cannot be opened one after another, with no insert that opened
+        // between them and nothing asked of the windows meanwhile but time passing.
+        if (all[seen]->file.startsWith(QStringLiteral("/ads/")))
+            insertFailures = all[seen]->rendered ? 0 : insertFailures + 1;
+    }
+    // One pass of the list, then the window gives up (or the list ends).
+    if (insertFailures > 2 * p->rowCount() + 2)
+        return "the insert window keeps trying a list of which nothing opens (" +
+               std::to_string(insertFailures) + " failures in a row)";
     std::erase_if(live, [](const auto &graph) { return graph->released; });
 
     const int64_t now = driver->now();
