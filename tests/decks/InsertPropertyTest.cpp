@@ -115,7 +115,9 @@ private:
         fileAdsOverGone, fileAdsFolder, fileFifo, fileMusicUnreadable, fileAdsUnreadable;
     // A fault found inside a step, reported by the next check.
     std::string stepFault;
-    int insertFailures = 0;
+    // Insert files that failed to open since one last opened or anything was asked.
+    std::set<QString> insertFailures;
+    bool insertKindChangedInFade = false;
     // Changes of the music list's rows, counted as the list's own drag code counts them.
     quint64 musicListChanges = 0;
     std::unique_ptr<QMimeData> heldDrag;
@@ -231,7 +233,8 @@ void InsertPropertyTest::setUp(uint32_t seed)
     fileMusicUnreadable = lockedList(QStringLiteral("music"));
     fileAdsUnreadable = lockedList(QStringLiteral("ads"));
     stepFault.clear();
-    insertFailures = 0;
+    insertKindChangedInFade = false;
+    insertFailures.clear();
     heldDrag.reset();
     musicListChanges = 0;
     dragStartChanges = 0;
@@ -465,7 +468,7 @@ void InsertPropertyTest::step()
     const auto action = [this](const std::string &what) {
         note(what);
         ticksSinceAction.clear();
-        insertFailures = 0;
+        insertFailures.clear();
     };
     if (roll < 40) {
         const int ms = 20 + int(pick(2500));
@@ -505,6 +508,7 @@ void InsertPropertyTest::step()
         // Not a transport action of the music: with nothing to insert it leaves a music
         // window the operator stopped as it is.
         action("Insert Now");
+        insertKindChangedInFade = false;
         p->cmdInsertNow_Click();
     } else if (roll < 73) {
         action("Back To Music");
@@ -525,6 +529,10 @@ void InsertPropertyTest::step()
         // specified to behave).
         if (&w == m && m->tmrTransition->isActive() && m->Players[m->ChannelPlaying & 1])
             strandedMusic = currentGraph(*m).get();
+        // The same for a kind changed during the insert fade: the music stays where the
+        // old kind left it until the fade's end.
+        if (&w == p && p->tmrTransition2->isActive())
+            insertKindChangedInFade = true;
         w.setTransitionType(kind);
     } else if (roll < 85) {
         DeckWindow &w = chance(50) ? static_cast<DeckWindow &>(*m) : *p;
@@ -589,7 +597,7 @@ void InsertPropertyTest::insertTransport()
     const auto action = [this](const std::string &what) {
         note(what);
         ticksSinceAction.clear();
-        insertFailures = 0;
+        insertFailures.clear();
     };
     // Stopping or pausing the inserts while the music waits under a break (or is being
     // taken down for one) is the operator's silence, until the music is asked back.
@@ -637,13 +645,20 @@ std::string InsertPropertyTest::check()
         live.push_back(all[seen]);
         // Inserts that cannot be opened one after another, with no insert that opened
         // between them and nothing asked of the windows meanwhile but time passing.
-        if (all[seen]->file.startsWith(QStringLiteral("/ads/")))
-            insertFailures = all[seen]->rendered ? 0 : insertFailures + 1;
+        if (!all[seen]->file.startsWith(QStringLiteral("/ads/")))
+            continue;
+        if (all[seen]->rendered)
+            insertFailures.clear();
+        else
+            insertFailures.insert(all[seen]->file);
     }
-    // One pass of the list, then the window gives up (or the list ends).
-    if (insertFailures > 2 * p->rowCount() + 2)
-        return "the insert window keeps trying a list of which nothing opens (" +
-               std::to_string(insertFailures) + " failures in a row)";
+    // Once every row has been tried and none opened the window gives up (or the list ends):
+    // it plays on no longer.
+    bool everyRowFailed = p->rowCount() > 0;
+    for (int r = 1; r <= p->rowCount() && everyRowFailed; ++r)
+        everyRowFailed = insertFailures.count(p->row(r)->text(DeckWindow::ColLocation)) > 0;
+    if (everyRowFailed && p->CurrentStatus == 1 && !p->tmrTransition3->isActive())
+        return "the insert window plays on after every row of its list failed to open";
     std::erase_if(live, [](const auto &graph) { return graph->released; });
 
     const int64_t now = driver->now();
@@ -666,7 +681,13 @@ std::string InsertPropertyTest::check()
             if (heardSinceLastCheck(*graph))
                 unheardSince.erase(graph.get());
             auto [it, fresh] = unheardSince.emplace(graph.get(), Unheard{now, 0});
-            it->second.allowedMs = std::max(it->second.allowedMs, longestFadeMs());
+            // Fades may follow one another (an insert fade, a return fade cut short by the
+            // next insert, ...), each free to hold it silent: it may stay so while any runs,
+            // and for the longest fade after that.
+            const bool fading = m->tmrTransition->isActive() || p->tmrTransition->isActive() ||
+                                p->tmrTransition2->isActive() || p->tmrTransition3->isActive();
+            it->second.allowedMs = std::max(
+                it->second.allowedMs, (fading ? now - it->second.since : 0) + longestFadeMs());
             if (!fresh && now - it->second.since > it->second.allowedMs + kSilenceGraceMs)
                 return graph->file.toStdString() + " has been running unheard since " +
                        std::to_string(it->second.since) + "ms";
@@ -797,6 +818,16 @@ std::string InsertPropertyTest::fadeFault()
         if (auto graph = p->Players[deck] ? deckGraph(*p, deck) : nullptr;
             graph && graph->runState == RunState::Running)
             insertRunning = true;
+    // A Mix insert fade leaves the music alone until its end: playing, it is heard at its
+    // level meanwhile.
+    if (!p->tmrTransition2->isActive())
+        insertKindChangedInFade = false;
+    const bool mixHoldsMusic = p->tmrTransition2->isActive() && p->PlayOverMusic == 0 &&
+                               p->TransitionType == tunora::Mix && !insertKindChangedInFade &&
+                               musicPlays && !m->tmrTransition->isActive();
+    if (stillFor("music under Mix", mixHoldsMusic && !atLevel(*m, m->ChannelPlaying & 1)))
+        return "the music plays at " + std::to_string(musicGraph->volume.value_or(0) / 100.0) +
+               " dB under a Mix insert fade, far below its level" + since("music under Mix");
     if (stillFor("insert fade", p->tmrTransition2->isActive() && p->PlayOverMusic == 0 &&
                                     !operatorSilenced && !insertRunning))
         return "the insert fade takes the music down with no insert playing" + since("insert fade");
