@@ -367,7 +367,7 @@ void frmPlayer2::musicAtLevelUnderMix()
     // A Mix fade leaves the music where it stands until its end: music that a transition or a
     // return fade had only begun to bring up would stay near silence all through it.
     frmPlayer &music = forms().player();
-    if (TransitionType == tunora::Mix && music.CurrentStatus == 1)
+    if (TransitionType == tunora::Mix && music.CurrentStatus != 0)
         music.hscVolume_Change();
 }
 

@@ -98,7 +98,7 @@ private:
     // Insert Now stops a music transition that is running; its outgoing deck then fades
     // with the insert fade and stops at the fade's end.
     void takeOverMusicTransition();
-    // A playing music window goes to its level when a Mix fade is to leave it alone.
+    // Music playing or paused goes to its level when a Mix fade is to leave it alone.
     void musicAtLevelUnderMix();
     void fadeMusicOutgoing();
     void stopMusicOutgoing();

@@ -1838,18 +1838,28 @@ TEST_F(InsertControlTest, InsertNowOnAPausedInsertResumesAtTheFadesFirstLevel)
 // plays at its level meanwhile, not at silence.
 TEST_F(InsertControlTest, MixInsertRightAfterBackToMusicPlaysTheMusicAtItsLevel)
 {
-    startMusic(5, 64);
-    setUpInserts(2, 80, tunora::Mix, 5);
-    frmPlayer2 &p = inserts();
-    p.cmdInsertNow_Click();
-    runFades();
-    ASSERT_EQ(music().CurrentStatus, 2);
-    p.cmdBackToMusic_Click();
-    ASSERT_EQ(musicFader(), 85);
-    p.cmdInsertNow_Click();
-    ASSERT_FALSE(p.tmrTransition3->isActive());
-    for (int i = 0; i < 40; ++i) {
-        p.tmrTransition2_Timer();
-        expectMusicAtItsLevel();
+    // Also with the music paused by the operator meanwhile and played again during the fade.
+    for (bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused meanwhile" : "playing");
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        startMusic(5, 64);
+        setUpInserts(2, 80, tunora::Mix, 5);
+        frmPlayer2 &p = inserts();
+        p.cmdInsertNow_Click();
+        runFades();
+        ASSERT_EQ(music().CurrentStatus, 2);
+        p.cmdBackToMusic_Click();
+        ASSERT_EQ(musicFader(), 85);
+        if (paused)
+            music().btnPause_Click();
+        p.cmdInsertNow_Click();
+        ASSERT_FALSE(p.tmrTransition3->isActive());
+        if (paused)
+            music().btnPlay_Click();
+        for (int i = 0; i < 40; ++i) {
+            p.tmrTransition2_Timer();
+            expectMusicAtItsLevel();
+        }
     }
 }
