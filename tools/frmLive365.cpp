@@ -4,8 +4,9 @@
 #include "decks/WrappingPushButton.h"
 #include "platform/settingsstore/SettingsStore.h"
 #include "platform/shell/Twips.h"
+#include "platform/web/AnswerText.h"
+#include "platform/web/HttpGet.h"
 #include "tools/AnswerBrowser.h"
-#include "tools/HttpGet.h"
 #include "tools/NowPlayingRequest.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/HttpGet.h"
+#include "platform/web/HttpGet.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -4,8 +4,9 @@
 // and reads back as itself; and the answer area lays it out and paints it.
 #include "FuzzTarget.h"
 
+#include "platform/web/AnswerText.h"
+#include "platform/web/HttpAnswer.h"
 #include "tools/AnswerBrowser.h"
-#include "tools/HttpAnswer.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "tools/HttpGet.h"
+#include "platform/web/HttpGet.h"
 
 #include <QSslSocket>
 #include <QTcpSocket>

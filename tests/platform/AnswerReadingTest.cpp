@@ -1,6 +1,6 @@
+#include "platform/web/AnswerText.h"
+#include "platform/web/HttpAnswer.h"
 #include "support/HttpRecorder.h"
-#include "tools/AnswerBrowser.h"
-#include "tools/HttpAnswer.h"
 
 #include <QByteArray>
 #include <QString>

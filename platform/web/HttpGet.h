@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/HttpAnswer.h"
+#include "platform/web/HttpAnswer.h"
 
 #include <QAbstractSocket>
 #include <QObject>

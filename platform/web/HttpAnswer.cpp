@@ -1,4 +1,4 @@
-#include "tools/HttpAnswer.h"
+#include "platform/web/HttpAnswer.h"
 
 #include <QtGlobal>
 
