@@ -1,7 +1,7 @@
 #include "decks/DailyLog.h"
 
+#include "platform/files/FileSave.h"
 #include "platform/files/LocalFileName.h"
-#include "platform/files/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,7 +92,7 @@ bool DailyLog::append(const QString &folder, const QDateTime &when, int16_t acti
     const QByteArray bytes =
         localFileName(lineText(when, activation, error, line) + QStringLiteral("\r\n"));
     // Half a line left by a full disk would run into the next entry.
-    return appendWhole(fileName(folder, when), bytes, why);
+    return appendWhole(localFileName(fileName(folder, when)), bytes, why);
 }
 
 QString DailyLog::defaultFolder()

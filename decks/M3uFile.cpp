@@ -1,8 +1,8 @@
 #include "decks/M3uFile.h"
 
+#include "platform/files/FileSave.h"
 #include "platform/files/ListedPath.h"
 #include "platform/files/LocalFileName.h"
-#include "platform/files/SaveFile.h"
 
 #include <QFileInfo>
 
@@ -57,7 +57,7 @@ bool M3uFile::save(const QString &fileName, const QStringList &paths, QString *e
             return false;
         }
     }
-    return saveWholeFile(fileName, encode(paths), errorText);
+    return saveWholeFile(localFileName(fileName), encode(paths), errorText);
 }
 
 } // namespace tunora

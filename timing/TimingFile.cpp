@@ -1,8 +1,8 @@
 #include "timing/TimingFile.h"
 
+#include "platform/files/FileSave.h"
 #include "platform/files/ListedPath.h"
 #include "platform/files/LocalFileName.h"
-#include "platform/files/SaveFile.h"
 #include "platform/files/TextLineReader.h"
 
 #include <QBuffer>
@@ -101,5 +101,5 @@ bool TimingFile::write(const QString &fileName, const QList<TimingEvent> &events
             }
         }
     }
-    return tunora::saveWholeFile(fileName, serialize(events), &error);
+    return tunora::saveWholeFile(tunora::localFileName(fileName), serialize(events), &error);
 }

@@ -1,12 +1,11 @@
 #include "platform/fileclasses/FileClasses.h"
 
+#include "platform/files/FileSave.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/files/RegularFile.h"
-#include "platform/files/SaveFile.h"
-#include "platform/files/SaveTarget.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QList>
 
 #include <algorithm>
@@ -54,28 +53,24 @@ std::optional<QByteArray> keyOf(const QByteArray &line)
     return text.left(eq).trimmed();
 }
 
-// The bytes of the file a save of `path` would replace, or an empty array when there is none
-// yet; nullopt, with the reason in `error`, when it is no regular file or cannot be read, so
-// that it is never replaced by a file that lost its other entries. `target` becomes the
-// file to write.
-std::optional<QByteArray> readExisting(const QString &path, QString &target, QString &error)
+// The bytes of the file at `path`, links followed: empty when there is none yet, or when
+// it is no regular file (the save then refuses it with its own reason). nullopt, with the
+// reason in `error`, when a regular file cannot be read, so that it is never replaced by a
+// file that lost its other entries.
+std::optional<QByteArray> readExisting(const QString &path, QString &error)
 {
-    const std::optional<QString> resolved = saveTarget(path, &error);
-    if (!resolved)
-        return std::nullopt;
-    target = *resolved;
-    if (!QFileInfo::exists(target))
+    if (!isRegularFile(path))
         return QByteArray();
     QFile file;
     QString why;
-    if (!openRegularFile(file, target, &why)) {
-        error = QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(target), why);
+    if (!openRegularFile(file, path, &why)) {
+        error = QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), why);
         return std::nullopt;
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         error = QStringLiteral("%1 cannot be read: %2")
-                    .arg(QDir::toNativeSeparators(target), file.errorString());
+                    .arg(QDir::toNativeSeparators(path), file.errorString());
         return std::nullopt;
     }
     return bytes;
@@ -298,17 +293,16 @@ bool registerFileClass(const FileClass &fileClass, const QString &applicationsFo
             return false;
         }
         const QString path = QDir(folder).filePath(name);
-        QString target;
         QString why;
-        const std::optional<QByteArray> existing = readExisting(path, target, why);
+        const std::optional<QByteArray> existing = readExisting(path, why);
         if (!existing) {
             failures << why;
             return false;
         }
         const QByteArray updated = change(*existing);
-        if (updated == *existing && QFileInfo::exists(target))
+        if (updated == *existing && isRegularFile(path))
             return true;
-        if (!saveWholeFile(target, updated, &why)) {
+        if (!saveWholeFile(localFileName(path), updated, &why)) {
             failures << QStringLiteral("%1 could not be written: %2")
                             .arg(QDir::toNativeSeparators(path), why);
             return false;

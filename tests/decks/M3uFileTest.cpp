@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -202,17 +203,17 @@ TEST(M3uFileTest, FailedSaveToMissingFolderIsReportedAndCreatesNothing)
     EXPECT_FALSE(QFile::exists(path));
 }
 
-TEST(M3uFileTest, FailedSaveLeavesOldFileByteForByte)
+TEST(M3uFileTest, NameAsLongAsTheSystemTakesIsSaved)
 {
-    // The name leaves no room for the temporary file beside it, so the save cannot start.
+    // The temporary file's name is cut to fit beside a name of 254 bytes.
     QTemporaryDir dir;
     const QString path = dir.filePath(QString(250, QLatin1Char('p')) + QStringLiteral(".m3u"));
-    const QByteArray old("/old/one.mp3\r\n/old/two.mp3\r\n");
-    ASSERT_TRUE(writeBytes(path, old));
+    ASSERT_TRUE(writeBytes(path, "/old/one.mp3\r\n/old/two.mp3\r\n"));
     QString error;
-    EXPECT_FALSE(M3uFile::save(path, {QStringLiteral("/new.mp3")}, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readBytes(path), old);
+    EXPECT_TRUE(M3uFile::save(path, {QStringLiteral("/new.mp3")}, &error)) << error.toStdString();
+    EXPECT_EQ(readBytes(path), QByteArray("/new.mp3\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(path).fileName()});
 }
 
 TEST(M3uFileTest, ReadOnlyFileIsNotReplaced)

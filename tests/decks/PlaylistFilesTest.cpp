@@ -225,12 +225,17 @@ TEST_F(PlaylistFilesTest, FailedSaveKeepsTheOldFileAndTellsTheOperator)
 {
     MessageLog log;
     addRows(player(), 2, 100);
-    // No room beside this name for the temporary file the save writes first.
-    const QString list = path(QString(250, QLatin1Char('n')) + QStringLiteral(".m3u"));
+    // A folder no one may write to, whoever runs the program.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+    const QString list = path(QStringLiteral("locked/list.m3u"));
     const QByteArray old("/old/one.mp3\r\n/old/two.mp3\r\n");
     ASSERT_TRUE(writeBytes(list, old));
+    ASSERT_TRUE(
+        QFile::setPermissions(path(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner));
 
     player().SavePlayList(list);
+    QFile::setPermissions(path(QStringLiteral("locked")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(readBytes(list), old);
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_EQ(log.messages[0].title, "Tunora Broadcast");

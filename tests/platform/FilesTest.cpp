@@ -1,5 +1,6 @@
+#include "platform/files/FileSave.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/files/RegularFile.h"
-#include "platform/files/SaveFile.h"
 
 #include "support/AudioFixtures.h"
 #include "support/FileBytes.h"
@@ -82,7 +83,7 @@ TEST_F(FilesTest, LinkToARegularFileIsFollowed)
 TEST_F(FilesTest, SaveReplacesTheFileWhole)
 {
     ASSERT_TRUE(writeBytes(path("list.m3u"), "old content, longer than the new\r\n"));
-    ASSERT_TRUE(saveWholeFile(path("list.m3u"), "new\r\n"));
+    ASSERT_TRUE(saveWholeFile(tunora::localFileName(path("list.m3u")), "new\r\n"));
     EXPECT_EQ(readBytes(path("list.m3u")), QByteArray("new\r\n"));
     EXPECT_EQ(entries(), QStringList{"list.m3u"});
 }
@@ -112,7 +113,7 @@ TEST_F(FilesTest, FullDiskKeepsTheOldFileForSmallAndLargeSaves)
         {
             FileSizeLimit full(c.room);
             ASSERT_TRUE(full.active());
-            saved = saveWholeFile(path("keep.m3u"), c.bytes, &error);
+            saved = saveWholeFile(tunora::localFileName(path("keep.m3u")), c.bytes, &error);
         }
         EXPECT_FALSE(saved);
         EXPECT_FALSE(error.isEmpty());
@@ -148,7 +149,8 @@ TEST_F(FilesTest, SaveLeavesWhatNoOneMayWrite)
         const QFile::Permissions before = QFile::permissions(locked);
         ASSERT_TRUE(QFile::setPermissions(locked, c.permissions));
         QString error;
-        const bool saved = saveWholeFile(here.filePath(c.saved), "/new.mp3\r\n", &error);
+        const bool saved =
+            saveWholeFile(tunora::localFileName(here.filePath(c.saved)), "/new.mp3\r\n", &error);
         const QStringList left = QDir(here.path()).entryList(QDir::Files | QDir::System);
         QFile::setPermissions(locked, before);
         EXPECT_FALSE(saved);
@@ -161,15 +163,15 @@ TEST_F(FilesTest, SaveLeavesWhatNoOneMayWrite)
 TEST_F(FilesTest, SaveIntoAMissingFolderFailsAndCreatesNothing)
 {
     QString error;
-    EXPECT_FALSE(saveWholeFile(path("none/list.m3u"), "x", &error));
+    EXPECT_FALSE(saveWholeFile(tunora::localFileName(path("none/list.m3u")), "x", &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(path("none")));
 }
 
 TEST_F(FilesTest, AppendAddsToTheEndAndCreatesTheFile)
 {
-    ASSERT_TRUE(appendWhole(path("day.log"), "one\r\n"));
-    ASSERT_TRUE(appendWhole(path("day.log"), "two\r\n"));
+    ASSERT_TRUE(appendWhole(tunora::localFileName(path("day.log")), "one\r\n"));
+    ASSERT_TRUE(appendWhole(tunora::localFileName(path("day.log")), "two\r\n"));
     EXPECT_EQ(readBytes(path("day.log")), QByteArray("one\r\ntwo\r\n"));
 }
 
@@ -185,7 +187,7 @@ TEST_F(FilesTest, AppendOnAFullDiskWritesAllOrNothing)
         {
             FileSizeLimit full(rlim_t(old.size()) + room);
             ASSERT_TRUE(full.active());
-            appended = appendWhole(path("day.log"), line, &error);
+            appended = appendWhole(tunora::localFileName(path("day.log")), line, &error);
         }
         EXPECT_FALSE(appended);
         EXPECT_FALSE(error.isEmpty());
@@ -193,7 +195,7 @@ TEST_F(FilesTest, AppendOnAFullDiskWritesAllOrNothing)
     }
     // With room for the whole line it goes in.
     FileSizeLimit enough(rlim_t(old.size() + line.size()));
-    EXPECT_TRUE(appendWhole(path("day.log"), line));
+    EXPECT_TRUE(appendWhole(tunora::localFileName(path("day.log")), line));
     EXPECT_EQ(readBytes(path("day.log")), old + line);
 }
 
@@ -203,7 +205,8 @@ TEST_F(FilesTest, AppendNeverWaitsOnAFifoNorWritesIntoAFolder)
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.log"));
     for (const QString &name : {path("pipe.log"), path("folder.log"), path("none/x.log")}) {
         SCOPED_TRACE(name.toStdString());
-        auto appended = std::async(std::launch::async, [&] { return appendWhole(name, "x\r\n"); });
+        auto appended = std::async(
+            std::launch::async, [&] { return appendWhole(tunora::localFileName(name), "x\r\n"); });
         ASSERT_EQ(appended.wait_for(10s), std::future_status::ready) << "append blocked";
         EXPECT_FALSE(appended.get());
     }

@@ -2,8 +2,8 @@
 // regular file or a name that does not exist yet, and a link to a device, a FIFO, a socket
 // or a folder is refused with a message naming it, leaving it what it was.
 #include "platform/fileclasses/FileClasses.h"
-#include "platform/files/SaveFile.h"
-#include "platform/files/SaveTarget.h"
+#include "platform/files/FileSave.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/settingsstore/SettingsStore.h"
 
 #include "support/FileBytes.h"
@@ -53,11 +53,13 @@ std::vector<Save> everySave()
     return {
         {"whole file", QStringLiteral("list.m3u"),
          [](const QString &folder, QString &error) {
-             return tunora::saveWholeFile(folder + "/list.m3u", "/music/a.mp3\r\n", &error);
+             return tunora::saveWholeFile(tunora::localFileName(folder + "/list.m3u"),
+                                          "/music/a.mp3\r\n", &error);
          }},
         {"append", QStringLiteral("20261217.log"),
          [](const QString &folder, QString &error) {
-             return tunora::appendWhole(folder + "/20261217.log", "line\r\n", &error);
+             return tunora::appendWhole(tunora::localFileName(folder + "/20261217.log"), "line\r\n",
+                                        &error);
          }},
         {"settings", QStringLiteral("Tunora Broadcast.ini"),
          [](const QString &folder, QString &error) {
@@ -181,11 +183,12 @@ TEST_F(SaveThroughLinksTest, NodesAndLinkLoopsAreRefusedByName)
     ASSERT_TRUE(QFile::link(dir.filePath("a.m3u"), dir.filePath("b.m3u")));
     for (const QString &name : {fifo, dir.filePath("a.m3u")}) {
         SCOPED_TRACE(name.toStdString());
-        QString error;
-        EXPECT_FALSE(tunora::saveTarget(name, &error));
-        EXPECT_TRUE(error.contains(name)) << error.toStdString();
-        EXPECT_FALSE(tunora::saveWholeFile(name, "x", &error));
-        EXPECT_FALSE(tunora::appendWhole(name, "x", &error));
+        QString saveError;
+        QString appendError;
+        EXPECT_FALSE(tunora::saveWholeFile(tunora::localFileName(name), "x", &saveError));
+        EXPECT_FALSE(tunora::appendWhole(tunora::localFileName(name), "x", &appendError));
+        EXPECT_TRUE(saveError.contains(name)) << saveError.toStdString();
+        EXPECT_TRUE(appendError.contains(name)) << appendError.toStdString();
     }
     EXPECT_EQ(kindOf(fifo), Kind::Fifo);
     EXPECT_EQ(kindOf(dir.filePath("a.m3u")), Kind::Link);
@@ -199,8 +202,7 @@ TEST_F(SaveThroughLinksTest, ChainsOfRelativeLinksLeadToTheFileTheyName)
     ASSERT_EQ(::symlink("real/list.m3u", QFile::encodeName(dir.filePath("lists/one")).constData()),
               0);
     ASSERT_EQ(::symlink("lists/one", QFile::encodeName(dir.filePath("two.m3u")).constData()), 0);
-    EXPECT_EQ(tunora::saveTarget(dir.filePath("two.m3u")), dir.filePath("lists/real/list.m3u"));
-    ASSERT_TRUE(tunora::saveWholeFile(dir.filePath("two.m3u"), "new\r\n"));
+    ASSERT_TRUE(tunora::saveWholeFile(tunora::localFileName(dir.filePath("two.m3u")), "new\r\n"));
     EXPECT_EQ(readBytes(dir.filePath("lists/real/list.m3u")), QByteArray("new\r\n"));
     EXPECT_EQ(kindOf(dir.filePath("two.m3u")), Kind::Link);
     EXPECT_EQ(kindOf(dir.filePath("lists/one")), Kind::Link);
