@@ -4,6 +4,7 @@
 #include "support/AudioFixtures.h"
 #include "support/PulseServer.h"
 #include "support/ScopedEnv.h"
+#include "support/SoundTakes.h"
 #include "support/WaitFor.h"
 
 #include <QFile>
@@ -87,47 +88,52 @@ TEST(GstMediaGraphSoundTest, ResumedFileSoundsAtOnceOnASoundServer)
     };
     for (const HaltCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString recording = dir.filePath(QStringLiteral("%1.raw").arg(c.playedFirst));
-        constexpr auto playedAfter = 1500ms;
-        double resumedAt = 0;
-        {
-            fixtures::PulseRecording recorder(server, recording);
-            ASSERT_TRUE(recorder.started());
-            std::this_thread::sleep_for(300ms);
-
-            GstMediaGraph graph;
+        int take = 0;
+        fixtures::playTakes([&] {
+            const QString recording =
+                dir.filePath(QStringLiteral("%1-%2.raw").arg(c.playedFirst).arg(++take));
+            constexpr auto playedAfter = 1500ms;
+            double resumedAt = 0;
             {
-                fixtures::ScopedEnv sink("TUNORA_AUDIO_SINK", server.audioSinkDescription());
-                ASSERT_TRUE(graph.renderFile(song));
+                fixtures::PulseRecording recorder(server, recording);
+                ASSERT_TRUE(recorder.started());
+                ASSERT_TRUE(recorder.waitForData()) << "the recorder delivered nothing";
+
+                GstMediaGraph graph;
+                {
+                    fixtures::ScopedEnv sink("TUNORA_AUDIO_SINK", server.audioSinkDescription());
+                    ASSERT_TRUE(graph.renderFile(song));
+                }
+                ASSERT_TRUE(graph.run());
+                if (c.playedFirst > 0)
+                    ASSERT_TRUE(waitFor(
+                        [&] { return graph.position().value_or(-1) >= c.playedFirst; }, 5000ms));
+                ASSERT_TRUE(graph.pause());
+                resumedAt = graph.position().value_or(-1);
+                std::this_thread::sleep_for(c.halted);
+                EXPECT_NEAR(graph.position().value_or(-1), resumedAt, 0.02) << "moved while halted";
+
+                ASSERT_TRUE(graph.run());
+                std::this_thread::sleep_for(playedAfter);
+                // The position follows what the server has played.
+                EXPECT_GT(graph.position().value_or(-1), resumedAt + 1.0);
+                ASSERT_TRUE(graph.pause());
+                // Everything played before the pause is in the recording.
+                ASSERT_TRUE(recorder.runEventsWhileRecording(0.3));
+                recorder.stop();
             }
-            ASSERT_TRUE(graph.run());
-            if (c.playedFirst > 0)
-                ASSERT_TRUE(waitFor([&] { return graph.position().value_or(-1) >= c.playedFirst; },
-                                    5000ms));
-            ASSERT_TRUE(graph.pause());
-            resumedAt = graph.position().value_or(-1);
-            std::this_thread::sleep_for(c.halted);
-            EXPECT_NEAR(graph.position().value_or(-1), resumedAt, 0.02) << "moved while halted";
 
-            ASSERT_TRUE(graph.run());
-            std::this_thread::sleep_for(playedAfter);
-            // The position follows what the server has played.
-            EXPECT_GT(graph.position().value_or(-1), resumedAt + 1.0);
-            ASSERT_TRUE(graph.pause());
-            std::this_thread::sleep_for(300ms);
-            recorder.stop();
-        }
-
-        const std::vector<double> levels = toneLevels(recording);
-        ASSERT_FALSE(levels.empty()) << "nothing was recorded";
-        const double peak = *std::max_element(levels.begin(), levels.end());
-        ASSERT_GT(peak, 0.05) << "the tone was never heard";
-        const auto heard =
-            std::count_if(levels.begin(), levels.end(), [&](double v) { return v > 0.5 * peak; });
-        // Everything played before and after the halt is heard; the server's buffer and the
-        // stop may cost a little of it.
-        const double expected = resumedAt + std::chrono::duration<double>(playedAfter).count();
-        EXPECT_GT(double(heard) * kWindow / kRate, expected - 0.4);
+            const std::vector<double> levels = toneLevels(recording);
+            ASSERT_FALSE(levels.empty()) << "nothing was recorded";
+            const double peak = *std::max_element(levels.begin(), levels.end());
+            ASSERT_GT(peak, 0.05) << "the tone was never heard";
+            const auto heard = std::count_if(levels.begin(), levels.end(),
+                                             [&](double v) { return v > 0.5 * peak; });
+            // Everything played before and after the halt is heard; the server's buffer
+            // and the stop may cost a little of it.
+            const double expected = resumedAt + std::chrono::duration<double>(playedAfter).count();
+            EXPECT_GT(double(heard) * kWindow / kRate, expected - 0.4);
+        });
     }
 }
 

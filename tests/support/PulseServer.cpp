@@ -1,9 +1,17 @@
 #include "PulseServer.h"
 
+#include "AudioFixtures.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
 
 namespace tunora::test {
 
@@ -87,6 +95,11 @@ void PulseServer::stop()
 bool PulseServer::isRunning() const
 {
     return m_daemon && m_daemon->state() == QProcess::Running;
+}
+
+qint64 PulseServer::processId() const
+{
+    return isRunning() ? m_daemon->processId() : 0;
 }
 
 QString PulseServer::runtimeDir() const
@@ -179,11 +192,11 @@ void PulseClient::stop()
 }
 
 PulseRecording::PulseRecording(const PulseServer &server, const QString &path)
-    : m_silence(server, QStringLiteral("pacat"),
-                {QStringLiteral("--playback"), QStringLiteral("--raw"),
-                 QStringLiteral("--device=rec"), QStringLiteral("--format=s16le"),
-                 QStringLiteral("--rate=44100"), QStringLiteral("--channels=2")},
-                QStringLiteral("/dev/zero"), QString()),
+    : m_path(path), m_silence(server, QStringLiteral("pacat"),
+                              {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                               QStringLiteral("--device=rec"), QStringLiteral("--format=s16le"),
+                               QStringLiteral("--rate=44100"), QStringLiteral("--channels=2")},
+                              QStringLiteral("/dev/zero"), QString()),
       m_recorder(server, QStringLiteral("parec"),
                  {QStringLiteral("--record"), QStringLiteral("--raw"),
                   QStringLiteral("--device=rec.monitor"), QStringLiteral("--format=s16le"),
@@ -193,10 +206,56 @@ PulseRecording::PulseRecording(const PulseServer &server, const QString &path)
 {
 }
 
+namespace {
+
+// Runs the event loop, timers included, until the condition holds or boundMs have passed;
+// looks at the condition every 10 ms.
+bool runEventsUntil(const std::function<bool()> &condition, int boundMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
+
+} // namespace
+
+bool PulseRecording::waitForData(int timeoutMs)
+{
+    runEventsUntil([this] { return mark() > 0 || !m_recorder.started(); }, timeoutMs);
+    return mark() > 0;
+}
+
+qint64 PulseRecording::mark() const
+{
+    // One frame is two 16-bit samples.
+    return QFileInfo(m_path).size() / 4;
+}
+
+bool PulseRecording::runEventsWhileRecording(double seconds, int boundMs)
+{
+    const qint64 until = mark() + qint64(std::ceil(seconds * kRate));
+    runEventsUntil([&] { return mark() >= until || !m_recorder.started(); }, boundMs);
+    return mark() >= until;
+}
+
 void PulseRecording::stop()
 {
     m_recorder.stop();
     m_silence.stop();
+}
+
+std::vector<double> PulseRecording::leftChannel() const
+{
+    return readLeftChannel(m_path);
 }
 
 } // namespace tunora::test

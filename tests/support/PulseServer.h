@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tunora::test {
 
@@ -28,6 +29,8 @@ public:
     void stop();
 
     bool isRunning() const;
+    // The daemon's process id, or 0 when it is not running.
+    qint64 processId() const;
     QString notAvailableReason() const { return m_reason; }
     QString runtimeDir() const;
     QString serverAddress() const;
@@ -71,14 +74,36 @@ private:
 // Records what the server's "rec" sink plays into a raw 16-bit stereo file at 44100 Hz,
 // from construction until stop(). A stream of silence plays beside it: without one, the
 // null sink's monitor drops the silent stretches.
+//
+// The recorder delivers its first data a second or two after it starts, so a test starts
+// the program's sound only once waitForData() has returned. From then on the recording
+// runs on the sound server's clock: mark() gives the place in the recording of the moment
+// it is called, and runEventsWhileRecording() waits for so much sound to be recorded rather
+// than for so much time to pass.
 class PulseRecording
 {
 public:
+    static constexpr int kRate = 44100;
+
     PulseRecording(const PulseServer &server, const QString &path);
     bool started() const { return m_silence.started() && m_recorder.started(); }
+
+    // Runs the event loop until the recording holds data; false when none came within
+    // timeoutMs or the recorder ended.
+    bool waitForData(int timeoutMs = 30000);
+    // The frames recorded so far. Whatever the program played before this call lies before
+    // this place in the recording; what it plays afterwards lies after it.
+    qint64 mark() const;
+    // Runs the event loop, timers included, until `seconds` more of sound have been
+    // recorded; false when that did not happen within boundMs or the recorder ended.
+    bool runEventsWhileRecording(double seconds, int boundMs = 60000);
+    // Ends the recording; the file then holds all of it.
     void stop();
+    // The left channel of what was recorded, in full-scale units.
+    std::vector<double> leftChannel() const;
 
 private:
+    QString m_path;
     PulseClient m_silence;
     PulseClient m_recorder;
 };
