@@ -22,6 +22,8 @@ using tunora::twipsRect;
 
 namespace {
 
+using tunora::test::managerClient;
+using tunora::test::managerFrame;
 using tunora::test::rectText;
 
 // The program started as main starts it, on a 1024 by 768 desktop whose window manager
@@ -41,32 +43,14 @@ protected:
 
     std::vector<QWidget *> mainWindows() const { return {music, player2, timing}; }
 
-    std::vector<std::string> frames() const
-    {
-        std::vector<std::string> texts;
-        for (const QWidget *window : mainWindows())
-            texts.push_back(rectText(window->frameGeometry()));
-        return texts;
-    }
-
-    // Waits until every window is on the screen and the places have stopped changing for
-    // half a second.
+    // Waits until every window is on the screen and its frame has settled; the frames as
+    // the X server has them.
     std::vector<std::string> settledFrames() const
     {
-        std::vector<std::string> last;
-        int sameFor = 0;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (const QWidget *window : mainWindows())
-                    if (!window->windowHandle() || !window->windowHandle()->isExposed())
-                        return false;
-                const std::vector<std::string> now = frames();
-                sameFor = now == last ? sameFor + 1 : 0;
-                last = now;
-                return sameFor >= 50;
-            },
-            5000);
-        return last;
+        std::vector<std::string> texts;
+        for (const QRect &frame : tunora::test::settledFrames({music, player2, timing}))
+            texts.push_back(rectText(frame));
+        return texts;
     }
 
     frmPlayer *music = nullptr;
@@ -86,14 +70,13 @@ TEST_F(LineUpOnDesktop, StartPlacesTheFramesAsTheLineUpFiguresSay)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const std::vector<QWidget *> all = mainWindows();
     for (size_t i = 0; i < all.size(); ++i) {
+        const QRect frame = managerFrame(*all[i]);
         // The frame holds the title bar, so a frame on the screen can be dragged.
-        EXPECT_TRUE(screen.contains(all[i]->frameGeometry())) << rectText(all[i]->frameGeometry());
-        EXPECT_GT(all[i]->geometry().top(), all[i]->frameGeometry().top())
-            << "no title bar above the window";
+        EXPECT_TRUE(screen.contains(frame)) << rectText(frame);
+        EXPECT_GT(managerClient(*all[i]).top(), frame.top()) << "no title bar above the window";
         for (size_t j = i + 1; j < all.size(); ++j)
-            EXPECT_FALSE(all[i]->frameGeometry().intersects(all[j]->frameGeometry()))
-                << rectText(all[i]->frameGeometry()) << " overlaps "
-                << rectText(all[j]->frameGeometry());
+            EXPECT_FALSE(frame.intersects(managerFrame(*all[j])))
+                << rectText(frame) << " overlaps " << rectText(managerFrame(*all[j]));
     }
 
     // Below the screen's top edge, the time-priority window stores its place at the exit.

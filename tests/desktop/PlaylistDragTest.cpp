@@ -1,3 +1,4 @@
+#include "WindowFrames.h"
 #include "XTestPointer.h"
 #include "decks/DeckWindow.h"
 #include "decks/frmPlayer.h"
@@ -184,23 +185,9 @@ protected:
 
     // True once every window is on the screen and the frames have kept their places for
     // a while: the window manager may still move them after they first show.
-    static bool settled(const std::vector<QWidget *> &all)
+    static bool settled(const std::vector<const QWidget *> &all)
     {
-        std::vector<QRect> last;
-        int sameFor = 0;
-        return QTest::qWaitFor(
-            [&] {
-                std::vector<QRect> now;
-                for (const QWidget *window : all) {
-                    if (!window->windowHandle() || !window->windowHandle()->isExposed())
-                        return false;
-                    now.push_back(window->frameGeometry());
-                }
-                sameFor = now == last ? sameFor + 1 : 0;
-                last = now;
-                return sameFor >= 25;
-            },
-            20000);
+        return !tunora::test::settledFrames(all, 20000).empty();
     }
 
     // A point in row n of the window's list, or in the empty space below the last row

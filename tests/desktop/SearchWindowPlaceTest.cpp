@@ -15,7 +15,9 @@
 
 namespace {
 
+using tunora::test::managerClient;
 using tunora::test::rectText;
+using tunora::test::settledFrames;
 
 // The search window as the operator opens it from both deck windows after start-up, on a
 // desktop whose window manager frames every window.
@@ -28,47 +30,24 @@ protected:
         music = &windows->player();
         music->show();
         player2 = &windows->player2();
-        ASSERT_TRUE(settled({music, player2}));
+        ASSERT_FALSE(settledFrames({music, player2}).empty());
     }
 
-    // Waits until the windows are on the screen and two readings of their frames in a row,
-    // some way apart, agree; false when that does not happen within a few seconds.
-    static bool settled(const std::vector<QWidget *> &shown)
-    {
-        std::vector<QRect> last;
-        return QTest::qWaitFor(
-            [&] {
-                std::vector<QRect> now;
-                for (const QWidget *window : shown) {
-                    const QWindow *handle = window->windowHandle();
-                    if (!window->isVisible() || !handle || !handle->isExposed() ||
-                        handle->frameMargins().isNull())
-                        return false;
-                    now.push_back(window->frameGeometry());
-                }
-                const bool same = now == last;
-                last = now;
-                if (!same)
-                    QTest::qWait(100);
-                return same;
-            },
-            10000);
-    }
-
-    // Opens the search window with the deck window's "Search MP3" button and checks that its whole
-    // frame lies on the screen with its corner at the deck window's corner.
+    // Opens the search window with the deck window's "Search MP3" button and checks that its
+    // whole frame lies on the screen with its corner at the deck window's corner.
     void openFrom(DeckWindow *deck)
     {
         deck->cmdWinSeek->click();
         WinSeek &seek = windows->seek();
         ASSERT_TRUE(seek.isVisible());
-        ASSERT_TRUE(settled({deck, &seek}));
+        const std::vector<QRect> frames = settledFrames({deck, &seek});
+        ASSERT_EQ(frames.size(), 2u) << "the frames did not settle";
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        const QRect frame = seek.frameGeometry();
+        const QRect deckFrame = frames[0];
+        const QRect frame = frames[1];
         EXPECT_TRUE(screen.contains(frame)) << rectText(frame);
-        EXPECT_GT(seek.geometry().top(), frame.top()) << "no title bar above the window";
+        EXPECT_GT(managerClient(seek).top(), frame.top()) << "no title bar above the window";
         // At the deck window's corner, or as near as the screen's edge lets it be.
-        const QRect deckFrame = deck->frameGeometry();
         EXPECT_EQ(frame.top(), deckFrame.top())
             << rectText(frame) << " beside " << rectText(deckFrame);
         EXPECT_EQ(frame.left(), std::min(deckFrame.left(), screen.right() + 1 - frame.width()))

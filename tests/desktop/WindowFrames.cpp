@@ -45,28 +45,67 @@ QRect managerFrame(const QWidget &window)
                  attributes.height + 2 * attributes.border_width);
 }
 
-QRect settledFrame(const QWidget &window, int timeoutMs)
+QRect managerClient(const QWidget &window)
 {
-    QRect last;
+    Display *dpy = display();
+    if (!dpy || !window.windowHandle())
+        return QRect();
+    const Window client = Window(window.winId());
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy, client, &attributes))
+        return QRect();
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(dpy, client, attributes.root, 0, 0, &x, &y, &child))
+        return QRect();
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
+std::vector<QRect> settledFrames(const std::vector<const QWidget *> &windows, int timeoutMs)
+{
+    std::vector<QRect> last;
     int sameFor = 0;
     const bool settled = QTest::qWaitFor(
         [&] {
-            if (!window.windowHandle() || !window.windowHandle()->isExposed())
-                return false;
-            const QRect now = managerFrame(window);
-            sameFor = now == last && now.height() > window.height() ? sameFor + 1 : 0;
+            std::vector<QRect> now;
+            for (const QWidget *window : windows) {
+                const QWindow *handle = window->windowHandle();
+                if (!window->isVisible() || !handle || !handle->isExposed())
+                    return false;
+                const QRect frame = managerFrame(*window);
+                const QRect client = managerClient(*window);
+                // Framed, and Qt has processed what the server says of the frame and the
+                // client area.
+                if (frame.isEmpty() || !frame.contains(client) || frame == client ||
+                    handle->geometry() != client || handle->frameGeometry() != frame)
+                    return false;
+                now.push_back(frame);
+                now.push_back(client);
+            }
+            sameFor = now == last ? sameFor + 1 : 0;
             last = now;
             return sameFor >= 10;
         },
         timeoutMs);
-    return settled ? last : QRect();
+    if (!settled)
+        return {};
+    std::vector<QRect> frames;
+    for (size_t i = 0; i < last.size(); i += 2)
+        frames.push_back(last[i]);
+    return frames;
+}
+
+QRect settledFrame(const QWidget &window, int timeoutMs)
+{
+    const std::vector<QRect> frames = settledFrames({&window}, timeoutMs);
+    return frames.empty() ? QRect() : frames.front();
 }
 
 QImage titleBar(const QWidget &window)
 {
     const QRect frame = managerFrame(window);
     // The client area's top on the screen is where the title bar ends.
-    const int clientTop = window.mapToGlobal(QPoint(0, 0)).y();
+    const int clientTop = managerClient(window).y();
     if (frame.isEmpty() || clientTop <= frame.top())
         return QImage();
     QScreen *screen = QGuiApplication::primaryScreen();
