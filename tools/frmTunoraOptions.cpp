@@ -4,6 +4,7 @@
 #include "decks/DeckWindow.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/shell/MessageBox.h"
 #include "platform/shell/Twips.h"
 #include "tools/DriveListBox.h"
@@ -12,12 +13,11 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using tunora::twipsRect;
@@ -96,10 +96,12 @@ bool frmTunoraOptions::acceptableFolder(const QString &text)
     if (text.isEmpty())
         return true;
     QString problem;
-    const QFileInfo folder(text);
-    if (!folder.isDir())
+    // The folder's own bytes: a name that is not UTF-8 is kept as the folder list read it.
+    const QByteArray folder = tunora::localFileName(text);
+    struct stat info;
+    if (::stat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         problem = QStringLiteral("The folder %1 does not exist.");
-    else if (::access(QFile::encodeName(text).constData(), W_OK | X_OK) != 0)
+    else if (::access(folder.constData(), W_OK | X_OK) != 0)
         problem = QStringLiteral("The log cannot be written to the folder %1.");
     if (problem.isEmpty())
         return true;

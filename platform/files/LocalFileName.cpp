@@ -2,6 +2,8 @@
 
 #include "platform/ansi/Ansi.h"
 
+#include <QStringDecoder>
+
 namespace tunora {
 
 namespace {
@@ -47,6 +49,16 @@ qsizetype validSequence(const unsigned char *s, qsizetype left)
     return length;
 }
 
+// QString::fromUtf8 drops a byte-order mark that begins its input; in a name the mark is a
+// character like any other, and the name without it names another file.
+QString fromUtf8(QByteArrayView bytes)
+{
+    if (!bytes.startsWith("\xef\xbb\xbf"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(bytes);
+}
+
 } // namespace
 
 QString fileNameFromLocal(QByteArrayView bytes)
@@ -66,7 +78,7 @@ QString fileNameFromLocal(QByteArrayView bytes)
         i += n;
     }
     if (i == size)
-        return QString::fromUtf8(bytes);
+        return fromUtf8(bytes);
 
     QString name;
     name.reserve(size);
@@ -78,11 +90,11 @@ QString fileNameFromLocal(QByteArrayView bytes)
             i += n;
             continue;
         }
-        name += QString::fromUtf8(bytes.sliced(runStart, i - runStart));
+        name += fromUtf8(bytes.sliced(runStart, i - runStart));
         name += QChar(char16_t(kEscapeBase + s[i]));
         runStart = ++i;
     }
-    name += QString::fromUtf8(bytes.sliced(runStart));
+    name += fromUtf8(bytes.sliced(runStart));
     return name;
 }
 

@@ -2,6 +2,7 @@
 #include "decks/DeckWindow.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
+#include "platform/files/LocalFileName.h"
 #include "support/DeckFixture.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
@@ -16,6 +17,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 using tunora::DailyLog;
 using tunora::test::readBytes;
@@ -152,6 +159,25 @@ TEST_F(UsLocale, AppendKeepsWhatIsThere)
     ASSERT_TRUE(DailyLog::append(folder, at(2001, 3, 5, 9, 0, 0), 2, "", ""));
     EXPECT_EQ(readBytes(folder + "20010305.log"),
               QByteArray("earlier\r\n3/5/01 9:00:00 AM ; LOG END\r\n"));
+}
+
+// A folder whose name is not UTF-8 (Latin-1 bytes, as the folder list reads it) is written
+// into by its bytes, not by a name encoded again.
+TEST_F(UsLocale, FolderWhoseNameIsNotUtf8GetsTheLog)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = tunora::localFileName(dir.path()) + "/\xe9t\xe9";
+    ASSERT_EQ(::mkdir(bytes.constData(), 0755), 0);
+    const QString folder = tunora::fileNameFromLocal(bytes) + QLatin1Char('/');
+    QString why;
+    EXPECT_TRUE(DailyLog::append(folder, at(2001, 3, 5, 9, 0, 0), 1, "", "", &why))
+        << why.toStdString();
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(bytes.toStdString()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"20010305.log"});
+    std::error_code ignored;
+    std::filesystem::remove_all(bytes.toStdString(), ignored);
 }
 
 TEST(DailyLogTest, MissingFolderLosesTheLineAndCreatesNothing)

@@ -1,4 +1,5 @@
 #include "decks/M3uFile.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/files/RegularFile.h"
 
 #include "support/FileBytes.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -302,6 +306,24 @@ TEST(M3uFileTest, RandomListsSurviveSaveAndRead)
         ASSERT_TRUE(readAllLines(file, lines));
         ASSERT_EQ(lines, paths) << "round " << round;
     }
+}
+
+// A name that is not UTF-8 (as the folder list or a playlist line keeps it) is saved under
+// its own bytes, never under a name encoded again.
+TEST(M3uFileTest, SaveUnderANameThatIsNotUtf8WritesThatName)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = tunora::localFileName(dir.path()) + "/lists";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QString name = tunora::fileNameFromLocal(folder + "/caf\xe9.m3u");
+    QString error;
+    EXPECT_TRUE(M3uFile::save(name, {QStringLiteral("/a.mp3")}, &error)) << error.toStdString();
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder.toStdString()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"caf\xe9.m3u"});
+    std::error_code ignored;
+    std::filesystem::remove_all(folder.toStdString(), ignored);
 }
 
 // Names on disk made of bytes that are not UTF-8 (Latin-1, as older programs and copies from

@@ -1,4 +1,5 @@
 #include "timing/TimingFile.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/files/RegularFile.h"
 #include "support/FileSizeLimit.h"
 
@@ -8,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -233,6 +239,24 @@ TEST(TimingFile, FieldWithALineBreakIsNotWrittenAndIsNamed)
         EXPECT_TRUE(error.contains(broken)) << error.toStdString();
         EXPECT_EQ(readAll(path), old);
     }
+}
+
+// A timing file saved under a name that is not UTF-8 gets that name, not one encoded again.
+TEST(TimingFile, SaveUnderANameThatIsNotUtf8WritesThatName)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = tunora::localFileName(dir.path()) + "/events";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QString name = tunora::fileNameFromLocal(folder + "/caf\xe9.tmg");
+    QString error;
+    EXPECT_TRUE(TimingFile::write(name, {{"12:00:00", "/a.m3u", "Music"}}, error))
+        << error.toStdString();
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder.toStdString()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"caf\xe9.tmg"});
+    std::error_code ignored;
+    std::filesystem::remove_all(folder.toStdString(), ignored);
 }
 
 // A playlist whose name is Latin-1 bytes on disk, named in a timing file by those bytes: read,

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -242,6 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
         LocalNameCase{"EncodedSurrogate", "\xed\xb3\xa9", QString::fromUtf8("í³©")},
         LocalNameCase{"CutSequenceAtEnd", "ab\xe2\x82", QString::fromUtf8("abâ‚")},
         LocalNameCase{"BeyondUnicode", "\xf4\x90\x80\x80", QString::fromUtf8("ô\xc2\x90€€")},
+        LocalNameCase{"MarkBeginsTheName", "\xef\xbb\xbfsong.mp3",
+                      QStringLiteral(u"\ufeffsong.mp3")},
+        LocalNameCase{"MarkAfterAKeptByte", "\xe9\xef\xbb\xbf.mp3",
+                      QStringLiteral(u"\u00e9\ufeff.mp3")},
+        LocalNameCase{"MarkAlone", "\xef\xbb\xbf", QStringLiteral(u"\ufeff")},
         LocalNameCase{"Empty", "", ""}));
 
 TEST(LocalNameTest, RandomBytesComeBackUnchanged)
@@ -274,6 +280,27 @@ TEST_F(FolderFixture, NamesThatAreNotUtf8AreListedAndOpenAgain)
     // The wildcard sees the kept byte as one character.
     EXPECT_EQ(readFolder(dir.path(), "caf?.mp3").files.size(), 1);
     // QTemporaryDir removes through Qt's names, which cannot reach these files.
+    std::error_code ignored;
+    std::filesystem::remove_all(root.toStdString(), ignored);
+}
+
+// A byte-order mark that begins a name is part of it: the name listed opens the file.
+TEST_F(FolderFixture, NameThatBeginsWithAByteOrderMarkIsListedWithIt)
+{
+    const QByteArray root = QFile::encodeName(dir.path());
+    for (const QByteArray &name : {QByteArray("\xef\xbb\xbfsong.mp3"), QByteArray("song.mp3")}) {
+        const int fd = ::open((root + '/' + name).constData(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, name.constData(), size_t(name.size())), name.size());
+        ::close(fd);
+    }
+    const FolderListing listing = readFolder(dir.path(), "*.mp3");
+    QList<QByteArray> listed;
+    for (const QString &file : listing.files)
+        listed << localFileName(joinPath(dir.path(), file));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (QList<QByteArray>{root + "/song.mp3", root + "/\xef\xbb\xbfsong.mp3"}));
+    // Qt's own names drop the mark too, so QTemporaryDir could not remove the file.
     std::error_code ignored;
     std::filesystem::remove_all(root.toStdString(), ignored);
 }

@@ -3,6 +3,7 @@
 #include "decks/DeckWindow.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/shell/WindowPlacement.h"
 #include "support/DeckFixture.h"
 #include "support/MessageLog.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using tunora::test::MessageLog;
@@ -46,6 +48,22 @@ TEST_F(LogFolderDialogTest, FolderBelowTheRootGetsItsSeparatorAtOk)
     dialog().cmdOk_Click();
     EXPECT_EQ(windows->player().strLogPath, path("logs") + "/");
     EXPECT_TRUE(dialog().isHidden());
+}
+
+// A folder whose name is not UTF-8 (Latin-1 bytes) is listed, chosen and applied as its bytes.
+TEST_F(LogFolderDialogTest, FolderWhoseNameIsNotUtf8IsAccepted)
+{
+    MessageLog messages;
+    const QByteArray bytes = tunora::localFileName(dir.path()) + "/\xe9t\xe9";
+    ASSERT_EQ(::mkdir(bytes.constData(), 0755), 0);
+    const QString folder = tunora::fileNameFromLocal(bytes);
+    openFromMusic(folder + "/");
+    EXPECT_EQ(dialog().txtLogPath->text(), folder);
+    dialog().cmdOk_Click();
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text.toStdString();
+    EXPECT_EQ(windows->player().strLogPath, folder + "/");
+    EXPECT_TRUE(dialog().isHidden());
+    ::rmdir(bytes.constData());
 }
 
 struct TextCase
