@@ -1,5 +1,6 @@
 #include "decks/DeckWindow.h"
 
+#include "platform/shell/StatusPanel.h"
 #include "platform/shell/Twips.h"
 
 #include <QFrame>
@@ -15,9 +16,10 @@ void DeckWindow::createStatusPanels()
     StatusPanel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusPanel1->setFixedWidth(tunora::twipsToPixels(1440));
     StatusBar1->addWidget(StatusPanel1);
-    // The second takes the width the first leaves.
-    StatusPanel2 = new QLabel(StatusPanelIdleText);
+    // The second takes the width the first leaves, and only that.
+    StatusPanel2 = new tunora::StatusPanel;
     StatusPanel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusPanel2->setText(StatusPanelIdleText);
     StatusBar1->addWidget(StatusPanel2, 1);
 }
 
@@ -34,4 +36,9 @@ void DeckWindow::showStatusBarIdle()
 QString DeckWindow::statusBarText() const
 {
     return StatusPanel2->text();
+}
+
+const tunora::StatusPanel &DeckWindow::statusPanel() const
+{
+    return *StatusPanel2;
 }

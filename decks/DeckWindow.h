@@ -31,6 +31,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
+namespace tunora {
+class StatusPanel;
+}
+
 // What the two deck windows build differently; everything else of the design is shared.
 struct DeckDesign
 {
@@ -388,18 +392,22 @@ private:
     // The status bar. Its first panel is as designed and holds no text; the second says
     // what the window last reported (a playlist read's line count, a log that cannot be
     // written). Every text goes through these members: a message stays until the next one
-    // or until showStatusBarIdle(), and start-up keeps a message shown before it.
+    // or until showStatusBarIdle(), and start-up keeps a message shown before it. A long
+    // message is cut to the panel, whole in its tooltip, and never widens the window.
 public:
     static const QString StatusPanelIdleText;
     void showStatusBarText(const QString &text);
     void showStatusBarIdle();
+    // The whole text of the last message.
     QString statusBarText() const;
+    // The panel that shows it, to be looked at only.
+    const tunora::StatusPanel &statusPanel() const;
 
 private:
     // Both panels; run once by the constructor.
     void createStatusPanels();
     QLabel *StatusPanel1 = nullptr;
-    QLabel *StatusPanel2 = nullptr;
+    tunora::StatusPanel *StatusPanel2 = nullptr;
 
     // Settings, layout, start-up and shut-down
 public:

@@ -2,6 +2,7 @@
 
 #include "support/DesktopSession.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -19,6 +20,22 @@ Display *display()
     return opened;
 }
 
+// The window's ancestor just below the root, or the window itself when it has no frame.
+Window topAncestor(Display *dpy, Window window)
+{
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy, window, &root, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return window;
+        window = parent;
+    }
+}
+
 } // namespace
 
 QRect managerFrame(const QWidget &window)
@@ -26,20 +43,9 @@ QRect managerFrame(const QWidget &window)
     Display *dpy = display();
     if (!dpy || !window.windowHandle())
         return QRect();
-    Window top = Window(window.winId());
-    for (;;) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(dpy, top, &root, &parent, &children, &count))
-            return QRect();
-        if (children)
-            XFree(children);
-        if (parent == root || parent == 0)
-            break;
-        top = parent;
-    }
+    const Window top = topAncestor(dpy, Window(window.winId()));
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(dpy, top, &attributes))
+    if (!top || !XGetWindowAttributes(dpy, top, &attributes))
         return QRect();
     return QRect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
                  attributes.height + 2 * attributes.border_width);
@@ -112,6 +118,23 @@ QImage titleBar(const QWidget &window)
     return screen->grabWindow(0, frame.x(), frame.y(), frame.width(), clientTop - frame.y())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+bool windowManagerCaughtUp(int timeoutMs)
+{
+    Display *dpy = display();
+    if (!dpy)
+        return false;
+    // A layout that grows posts its request to the next layout up; each round sends one
+    // generation, and no window here nests deeper than this.
+    for (int round = 0; round < 16; ++round)
+        QCoreApplication::sendPostedEvents();
+    QWidget marker(nullptr, Qt::Tool | Qt::WindowDoesNotAcceptFocus);
+    marker.setAttribute(Qt::WA_ShowWithoutActivating);
+    marker.setGeometry(0, 0, 8, 8);
+    marker.show();
+    const Window own = Window(marker.winId());
+    return QTest::qWaitFor([&] { return topAncestor(dpy, own) != own; }, timeoutMs);
 }
 
 std::string rectText(const QRect &r)

@@ -29,6 +29,13 @@ std::vector<QRect> settledFrames(const std::vector<const QWidget *> &windows,
 // The same for one window; an empty frame when it did not settle.
 QRect settledFrame(const QWidget &window, int timeoutMs = 10000);
 
+// Returns once the window manager has dealt with every request this program made of it so
+// far, a resize included: it shows a small window of its own and waits until the manager
+// has framed it, which it does only after the requests sent before. Posted events (a
+// layout's growth, for one) are sent first. False when that did not happen within
+// timeoutMs.
+bool windowManagerCaughtUp(int timeoutMs = 8000);
+
 // A rectangle as "x,y wxh", for failure messages.
 std::string rectText(const QRect &r);
 
