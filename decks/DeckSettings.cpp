@@ -98,6 +98,7 @@ QString settingText(bool value)
 
 using tunora::GetSetting;
 using tunora::giveStoredValue;
+using tunora::kDefaultCut;
 using tunora::SaveSetting;
 using tunora::settingSingle;
 using tunora::settingText;
@@ -126,6 +127,14 @@ struct CheckBoxValue
     void setValue(int value) { box.setChecked(value == 1); }
 };
 
+// A 16-bit reading as the controls take it; nothing stays nothing.
+std::optional<int32_t> narrowed16(std::optional<int16_t> value)
+{
+    if (!value)
+        return std::nullopt;
+    return int32_t{*value};
+}
+
 // A stored position in whole twips or pixels; a number beyond the range of a position
 // leaves the window or button where it is.
 std::optional<int> positionSetting(const QString &text)
@@ -150,35 +159,34 @@ void DeckWindow::GetSettings()
         return GetSetting(app, section, key, def);
     };
 
-    // Every value goes through giveStoredValue: one the control does not accept leaves it as
-    // it was, and the variable follows the control. A text that is no number is refused
-    // alike, so the variable never keeps a value the window does not show.
-    giveStoredValue(
-        *spinTransitionTime,
-        settingWhole32(get(kTransitions, QStringLiteral("TransitionTime"), QStringLiteral("1"))),
-        [this] { spinTransitionTime_Change(); });
-    // -1 is a kind without a button, as a text that is no number is.
+    auto whole = [&get](const QString &section, const QString &key, int32_t keyDefault) {
+        return settingWhole32(get(section, key, QString::number(keyDefault)));
+    };
+    auto whole16 = [&get](const QString &section, const QString &key, int32_t keyDefault) {
+        return narrowed16(settingWhole16(get(section, key, QString::number(keyDefault))));
+    };
+
+    // Every value goes through its control: one the control does not accept, or a text that
+    // is no number, gives the key's default, and the variable follows the control.
+    setTransitionTime(
+        whole(kTransitions, QStringLiteral("TransitionTime"), tunora::kDefaultTransitionTime));
     setTransitionType(
-        settingWhole16(get(kTransitions, QStringLiteral("TransitionType"), QStringLiteral("0")))
-            .value_or(-1));
-    giveStoredValue(*spinCutFirst,
-                    settingWhole16(get(kTrimming, QStringLiteral("CutFirst"), QStringLiteral("0"))),
-                    [this] { spinCutFirst_Change(); });
-    giveStoredValue(*spinCutLast,
-                    settingWhole16(get(kTrimming, QStringLiteral("CutLast"), QStringLiteral("0"))),
-                    [this] { spinCutLast_Change(); });
+        whole16(kTransitions, QStringLiteral("TransitionType"), tunora::kDefaultTransitionType));
+    giveStoredValue(*spinCutFirst, whole16(kTrimming, QStringLiteral("CutFirst"), kDefaultCut),
+                    kDefaultCut, [this] { spinCutFirst_Change(); });
+    giveStoredValue(*spinCutLast, whole16(kTrimming, QStringLiteral("CutLast"), kDefaultCut),
+                    kDefaultCut, [this] { spinCutLast_Change(); });
 
     vscVolume[0]->setValue(vscVolume[0]->maximum());
     vscVolume[1]->setValue(vscVolume[1]->maximum());
 
     // The current deck's fader follows the master level, whatever the slider keeps.
-    giveStoredValue(
-        *hscVolume,
-        settingWhole16(get(kBasicAudio, QStringLiteral("Volume"), QStringLiteral("64"))),
-        [this] { hscVolume_Change(); });
-    giveStoredValue(
-        CheckBoxValue{*chkRndPlay},
-        settingWhole16(get(kRandomPlayback, QStringLiteral("rnd"), QStringLiteral("0"))), [] {});
+    giveStoredValue(*hscVolume,
+                    whole16(kBasicAudio, QStringLiteral("Volume"), tunora::kDefaultVolume),
+                    tunora::kDefaultVolume, [this] { hscVolume_Change(); });
+    giveStoredValue(CheckBoxValue{*chkRndPlay},
+                    whole16(kRandomPlayback, QStringLiteral("rnd"), tunora::kDefaultSwitch),
+                    tunora::kDefaultSwitch, [] {});
 
     if (const auto top = positionSetting(
             get(kButtons, QStringLiteral("cmdShowOptionsTop"), QStringLiteral("264"))))
@@ -198,17 +206,16 @@ void DeckWindow::GetSettings()
             tunora::setWindowHeight(this, *height);
 
     strLogPath = get(kSettings, QStringLiteral("LogFolder"), QString());
-    if (const auto enabled =
-            settingTruth(get(kSettings, QStringLiteral("WriteLog"), QStringLiteral("False")))) {
-        WriteLogEnabled = *enabled;
-        mnuWriteLog->setChecked(WriteLogEnabled);
-    }
+    // A text that is neither a truth value nor a number reads as the default, off.
+    WriteLogEnabled = settingTruth(get(kSettings, QStringLiteral("WriteLog"), settingText(false)))
+                          .value_or(false);
+    mnuWriteLog->setChecked(WriteLogEnabled);
 
     getOwnSettings(app);
 
-    if (const auto show =
-            settingWhole16(get(kShowOptions, QStringLiteral("ShowOptions"), QStringLiteral("1"))))
-        ShowOptions = *show;
+    ShowOptions = settingWhole16(get(kShowOptions, QStringLiteral("ShowOptions"),
+                                     QString::number(tunora::kDefaultShowOptions)))
+                      .value_or(tunora::kDefaultShowOptions);
 }
 
 void DeckWindow::SaveSettings()
@@ -245,10 +252,11 @@ void DeckWindow::SaveSettings()
 
 void frmPlayer2::getOwnSettings(const QString &appName)
 {
-    giveStoredValue(CheckBoxValue{*chkWaitForSong},
-                    settingWhole16(GetSetting(appName, kSettings, QStringLiteral("WaitSong"),
-                                              QStringLiteral("0"))),
-                    [this] { chkWaitForSong_Click(); });
+    giveStoredValue(
+        CheckBoxValue{*chkWaitForSong},
+        narrowed16(settingWhole16(GetSetting(appName, kSettings, QStringLiteral("WaitSong"),
+                                             QString::number(tunora::kDefaultSwitch)))),
+        tunora::kDefaultSwitch, [this] { chkWaitForSong_Click(); });
 }
 
 void frmPlayer2::saveOwnSettings(const QString &appName)

@@ -31,17 +31,27 @@ QString settingText(int32_t value);
 QString settingText(float value);
 QString settingText(bool value);
 
+// The settings table's defaults of the keys whose value goes into a control.
+inline constexpr int32_t kDefaultTransitionTime = 1;
+inline constexpr int32_t kDefaultTransitionType = 0;
+inline constexpr int32_t kDefaultCut = 0;
+inline constexpr int32_t kDefaultVolume = 64;
+inline constexpr int32_t kDefaultSwitch = 0; // shuffle mode, wait for the song
+inline constexpr int16_t kDefaultShowOptions = 1;
+
 // The one rule for a stored value given to a control that holds minimum() to maximum()
 // (a spinner, a slider, a check box, the transition buttons): a value the control does not
-// accept, or a text that was no number at all (nothing), leaves the control as it was. The
-// control's handler runs when its value changes; otherwise it runs here, so the variable
+// accept, or a text that was no number at all (nothing), gives the key's default instead.
+// The control's handler runs when its value changes; otherwise it runs here, so the variable
 // the handler keeps always follows what the control shows.
 template <typename Control, typename Handler>
-void giveStoredValue(Control &&control, std::optional<int32_t> value, Handler &&handler)
+void giveStoredValue(Control &&control, std::optional<int32_t> value, int32_t keyDefault,
+                     Handler &&handler)
 {
-    if (value && *value >= control.minimum() && *value <= control.maximum() &&
-        *value != control.value())
-        control.setValue(*value);
+    const int32_t given =
+        value && *value >= control.minimum() && *value <= control.maximum() ? *value : keyDefault;
+    if (given != control.value())
+        control.setValue(given);
     else
         handler();
 }

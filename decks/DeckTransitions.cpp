@@ -61,9 +61,25 @@ void DeckWindow::spinCutLast_Change()
     lblCutLast->setText(QString::number(CutLast));
 }
 
-void DeckWindow::setTransitionTime(int seconds)
+void DeckWindow::setTransitionTime(std::optional<int32_t> seconds)
 {
-    giveStoredValue(*spinTransitionTime, seconds, [this] { spinTransitionTime_Change(); });
+    giveStoredValue(*spinTransitionTime, seconds, kDefaultTransitionTime,
+                    [this] { spinTransitionTime_Change(); });
+}
+
+// The music window's spinner starts at 1, yet a time of 0 has a meaning of its own: every
+// hand-over is a cut in a single tick. The spinner stands at its first value, from which the
+// operator's next step up takes over; the variable, the label and the lead say 0.
+void frmPlayer::setTransitionTime(std::optional<int32_t> seconds)
+{
+    if (seconds != 0) {
+        DeckWindow::setTransitionTime(seconds);
+        return;
+    }
+    DeckWindow::setTransitionTime(spinTransitionTime->minimum());
+    TransitionTime = 0;
+    lblTransitionTime->setText(QString::number(TransitionTime));
+    TransitionLead = transitionLeadFor(TransitionTime, TransitionType);
 }
 
 namespace {
@@ -86,10 +102,10 @@ struct TransitionButtons
 
 } // namespace
 
-void DeckWindow::setTransitionType(int kind)
+void DeckWindow::setTransitionType(std::optional<int32_t> kind)
 {
     TransitionButtons buttons{optTransition};
-    giveStoredValue(buttons, kind, [this, &buttons] {
+    giveStoredValue(buttons, kind, kDefaultTransitionType, [this, &buttons] {
         if (const int selected = buttons.value(); selected >= 0)
             optTransition_Click(selected);
     });
@@ -125,8 +141,11 @@ void DeckWindow::tmrTransition_Timer()
     const int incoming = ChannelPlaying & 1;
     const int outgoing = (1 - ChannelPlaying) & 1;
 
+    // A transition of no length runs this single tick only, so whatever the kind it cuts:
+    // a first step of a fade would leave the incoming song all but silent.
+    const int kind = TransitionTime == 0 ? int(Cut) : int(TransitionType);
     const TransitionStep next =
-        transitionStep(TransitionType, step, hscVolume->value(), hscVolume->maximum());
+        transitionStep(kind, step, hscVolume->value(), hscVolume->maximum());
     if (next.ends) {
         DoingTransition = 0;
         tmrTransition->stop();

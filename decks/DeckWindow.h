@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -378,10 +379,10 @@ private:
 public:
     // Give the transition time or kind through its control as a stored value is given: one
     // the control does not accept (a time outside the spinner's range, a kind without a
-    // button) leaves the control as it was. The control's handler runs either way, so the
-    // variable always holds what the control shows.
-    void setTransitionTime(int seconds);
-    void setTransitionType(int kind);
+    // button, nothing) gives the key's default. The control's handler runs either way, so
+    // the variable always holds what the control shows.
+    virtual void setTransitionTime(std::optional<int32_t> seconds);
+    void setTransitionType(std::optional<int32_t> kind);
 
 private:
     // The option buttons show the kind's picture; run once by the constructor.

@@ -18,6 +18,7 @@ public:
     static QString NowPlayingFileName(const QString &path);
 
     void spinTransitionTime_Change() override;
+    void setTransitionTime(std::optional<int32_t> seconds) override;
 
     // While paused with a current deck that holds no song that can play (a cue with nothing
     // selected, a failed open), cues the row the insert control's cue would take: the

@@ -230,14 +230,15 @@ TEST_F(DeckSettingsWindowTest, StoredValuesGoThroughTheHandlersInOrder)
     EXPECT_TRUE(player2.chkWaitForSong->isChecked());
 }
 
-TEST_F(DeckSettingsWindowTest, VolumeThatIsNoNumberLeavesTheSliderAndReadsTheRest)
+TEST_F(DeckSettingsWindowTest, VolumeThatIsNoNumberGivesTheDefaultAndReadsTheRest)
 {
     store(kMusicApp, "BasicAudio", "Volume", "abc");
     store(kMusicApp, "Transitions", "TransitionTime", "12");
     store(kMusicApp, "RandomPlayback", "rnd", "1");
     store(kMusicApp, "ShowOptions", "ShowOptions", "0");
     frmPlayer &player = windows->player();
-    EXPECT_EQ(player.hscVolume->value(), 0); // as built
+    EXPECT_EQ(player.hscVolume->value(), 64);
+    EXPECT_EQ(player.lblMasterVolume->text(), QStringLiteral("75%"));
     EXPECT_EQ(player.TransitionTime, 12);
     EXPECT_TRUE(player.chkRndPlay->isChecked());
     EXPECT_EQ(player.ShowOptions, 0);
@@ -263,7 +264,8 @@ class DeckSettingsOutOfRangeTest : public DeckSettingsWindowTest,
 {
 };
 
-// Variable and control agree, and a song plays at the level the master slider shows.
+// Variable and control agree, and a song plays at the level the master slider shows, in both
+// windows.
 TEST_P(DeckSettingsOutOfRangeTest, PlaybackFollowsWhatTheWindowShows)
 {
     const OutOfRange &c = GetParam();
@@ -272,53 +274,86 @@ TEST_P(DeckSettingsOutOfRangeTest, PlaybackFollowsWhatTheWindowShows)
                           : key == "CutFirst" ? "Trimming"
                                               : "Transitions";
     store(kMusicApp, section, c.key, c.value);
-    frmPlayer &player = windows->player();
+    store(kTimePriorityApp, section, c.key, c.value);
 
-    EXPECT_EQ(player.TransitionTime, c.time);
-    EXPECT_EQ(player.spinTransitionTime->value(), c.time);
-    EXPECT_EQ(player.lblTransitionTime->text(), QString::number(c.time));
-    EXPECT_EQ(player.TransitionType, c.type);
-    EXPECT_TRUE(player.optTransition[c.type]->isChecked());
-    EXPECT_EQ(player.hscVolume->value(), c.volume);
-    EXPECT_EQ(player.CutFirst, c.cutFirst);
-    EXPECT_EQ(player.spinCutFirst->value(), c.cutFirst);
-    EXPECT_EQ(player.lblCutFirst->text(), QString::number(c.cutFirst));
+    for (DeckWindow *w :
+         std::initializer_list<DeckWindow *>{&windows->player(), &windows->player2()}) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        EXPECT_EQ(w->TransitionTime, c.time);
+        EXPECT_EQ(w->spinTransitionTime->value(), c.time);
+        EXPECT_EQ(w->lblTransitionTime->text(), QString::number(c.time));
+        EXPECT_EQ(w->TransitionType, c.type);
+        EXPECT_TRUE(w->optTransition[c.type]->isChecked());
+        EXPECT_EQ(w->hscVolume->value(), c.volume);
+        EXPECT_EQ(w->CutFirst, c.cutFirst);
+        EXPECT_EQ(w->spinCutFirst->value(), c.cutFirst);
+        EXPECT_EQ(w->lblCutFirst->text(), QString::number(c.cutFirst));
 
-    addRow(player, QStringLiteral("/music/one.mp3"), 300);
-    player.btnPlay_Click();
-    // The first song comes in through a transition; let it run to its end.
-    for (int tick = 0; tick < 200 && player.tmrTransition->isActive(); ++tick)
-        player.tmrTransition_Timer();
-    EXPECT_FALSE(player.tmrTransition->isActive());
-    auto graph = currentGraph(player);
-    ASSERT_TRUE(graph);
-    EXPECT_EQ(graph->runState, tunora::FakeGraphState::Run::Running);
-    ASSERT_TRUE(graph->volume.has_value());
-    const int fader = 85 - c.volume;
-    EXPECT_EQ(*graph->volume, -fader * fader);
-    if (c.volume > 0)
-        EXPECT_GT(*graph->volume, -7225);
+        addRow(*w, QStringLiteral("/music/one.mp3"), 300);
+        w->btnPlay_Click();
+        // The first song comes in through a transition; let it run to its end.
+        for (int tick = 0; tick < 200 && w->tmrTransition->isActive(); ++tick)
+            w->tmrTransition_Timer();
+        EXPECT_FALSE(w->tmrTransition->isActive());
+        auto graph = currentGraph(*w);
+        ASSERT_TRUE(graph);
+        EXPECT_EQ(graph->runState, tunora::FakeGraphState::Run::Running);
+        EXPECT_EQ(graph->position, c.cutFirst);
+        ASSERT_TRUE(graph->volume.has_value());
+        const int fader = 85 - c.volume;
+        EXPECT_EQ(*graph->volume, -fader * fader);
+        w->btnStop_Click();
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StoredValues, DeckSettingsOutOfRangeTest,
-    // A value the control does not accept leaves it as the window was built: the time
-    // spinner at 100, the Up Down button, the master level at 0, the first trim at 100.
-    ::testing::Values(OutOfRange{"TransitionTime", "0", 100, 0, 64, 0},
-                      OutOfRange{"TransitionTime", "-4", 100, 0, 64, 0},
-                      OutOfRange{"TransitionTime", "101", 100, 0, 64, 0},
-                      OutOfRange{"TransitionTime", "70000", 100, 0, 64, 0},
-                      OutOfRange{"TransitionType", "5", 1, 1, 64, 0},
-                      OutOfRange{"TransitionType", "-1", 1, 1, 64, 0},
-                      OutOfRange{"Volume", "86", 1, 0, 0, 0},
-                      OutOfRange{"Volume", "-1", 1, 0, 0, 0},
-                      OutOfRange{"CutFirst", "250", 1, 0, 64, 100},
-                      // in range still goes through
-                      OutOfRange{"TransitionTime", "100", 100, 0, 64, 0},
-                      OutOfRange{"Volume", "85", 1, 0, 85, 0}),
-    [](const ::testing::TestParamInfo<OutOfRange> &info) {
-        return info.param.key + spelt(info.param.value);
-    });
+INSTANTIATE_TEST_SUITE_P(StoredValues, DeckSettingsOutOfRangeTest,
+                         // A value the control does not accept gives the key's default: a time of 1
+                         // second, Cross Dissolve, the master level at 64, no trim.
+                         ::testing::Values(OutOfRange{"TransitionTime", "-4", 1, 0, 64, 0},
+                                           OutOfRange{"TransitionTime", "101", 1, 0, 64, 0},
+                                           OutOfRange{"TransitionTime", "70000", 1, 0, 64, 0},
+                                           OutOfRange{"TransitionTime", "abc", 1, 0, 64, 0},
+                                           OutOfRange{"TransitionType", "5", 1, 0, 64, 0},
+                                           OutOfRange{"TransitionType", "-1", 1, 0, 64, 0},
+                                           OutOfRange{"Volume", "86", 1, 0, 64, 0},
+                                           OutOfRange{"Volume", "-1", 1, 0, 64, 0},
+                                           OutOfRange{"Volume", "", 1, 0, 64, 0},
+                                           OutOfRange{"CutFirst", "250", 1, 0, 64, 0},
+                                           OutOfRange{"CutFirst", "-2", 1, 0, 64, 0},
+                                           // in range still goes through
+                                           OutOfRange{"TransitionTime", "100", 100, 0, 64, 0},
+                                           OutOfRange{"Volume", "85", 1, 0, 85, 0},
+                                           OutOfRange{"Volume", "0", 1, 0, 0, 0},
+                                           OutOfRange{"CutFirst", "100", 1, 0, 64, 100}),
+                         [](const ::testing::TestParamInfo<OutOfRange> &info) {
+                             return info.param.key + spelt(info.param.value);
+                         });
+
+// The music window's spinner starts at 1, but its stored time 0 keeps its meaning, a cut in a
+// single tick, and is written back as it was.
+TEST_F(DeckSettingsWindowTest, MusicTimeZeroKeepsItsMeaningAndIsWrittenBack)
+{
+    store(kMusicApp, "Transitions", "TransitionTime", "0");
+    store(kMusicApp, "Transitions", "TransitionType", "1");
+    frmPlayer &player = windows->player();
+    EXPECT_EQ(player.TransitionTime, 0);
+    EXPECT_EQ(player.lblTransitionTime->text(), QStringLiteral("0"));
+    EXPECT_EQ(player.TransitionLead, 0);
+    EXPECT_EQ(player.spinTransitionTime->value(), 1);
+    EXPECT_EQ(player.TransitionType, 1);
+
+    addRows(player, 2, 100);
+    player.btnPlay_Click();
+    EXPECT_FALSE(player.tmrTransition->isActive());
+    tickAt(player, 100);
+    ASSERT_EQ(player.ItemPlaying, 2);
+    EXPECT_EQ(deckGraph(player, 1 - player.ChannelPlaying)->runState,
+              tunora::FakeGraphState::Run::Stopped);
+    EXPECT_EQ(currentGraph(player)->volume, -21 * 21);
+
+    player.SaveSettings();
+    EXPECT_EQ(stored(kMusicApp, "Transitions", "TransitionTime"), QStringLiteral("0"));
+}
 
 // A stored key the deck windows read: how a test puts its control (or variable) in a given
 // state, and that state as the window shows and keeps it, as text.
@@ -338,7 +373,9 @@ struct StoredKey
 };
 
 // The key, the state the control is in before the read, stored texts the control does not
-// accept, and one it takes with the value it then shows.
+// accept, and one it takes with the value it then shows; for a key with a control, the
+// default that a refused text gives and the text written back for it at exit (nullptr where
+// a refused text leaves the window as it was: its place, the options button's top).
 struct StoredKeyCase
 {
     StoredKey key;
@@ -346,6 +383,8 @@ struct StoredKeyCase
     std::vector<const char *> refused;
     const char *accepted;
     const char *shown;
+    const char *keyDefault = nullptr;
+    const char *written = nullptr;
 };
 
 StoredKey spinnerKey(const char *section, const char *key, StoredKey::Windows windows,
@@ -392,34 +431,44 @@ const std::vector<StoredKeyCase> &storedKeys()
         {spinnerKey("Transitions", "TransitionTime", K::MusicOnly, time,
                     &DeckWindow::TransitionTime, &DeckWindow::lblTransitionTime),
          "7",
-         {"0", "-1", "101", "70000", "abc", ""},
+         {"-1", "101", "70000", "1e12", "abc", ""},
          "5",
-         "5"},
+         "5",
+         "1",
+         "1"},
         {spinnerKey("Transitions", "TransitionTime", K::TimePriorityOnly, time,
                     &DeckWindow::TransitionTime, &DeckWindow::lblTransitionTime),
          "7",
-         {"-1", "101", "70000", "abc", ""},
+         {"-1", "101", "70000", "1e12", "abc", ""},
          "9",
-         "9"},
+         "9",
+         "1",
+         "1"},
         {{"Transitions", "TransitionType", K::Both,
           [](DeckWindow &w, const QString &v) { w.optTransition[v.toInt()]->setChecked(true); },
           selectedTransition},
          "3",
-         {"5", "-1", "abc"},
+         {"5", "-1", "70000", "abc", ""},
          "2",
-         "2"},
+         "2",
+         "0",
+         "0"},
         {spinnerKey("Trimming", "CutFirst", K::Both, &DeckWindow::spinCutFirst,
                     &DeckWindow::CutFirst, &DeckWindow::lblCutFirst),
          "7",
-         {"-1", "101", "70000", "abc"},
+         {"-1", "101", "70000", "1e12", "abc", ""},
          "3.5",
-         "4"},
+         "4",
+         "0",
+         "0"},
         {spinnerKey("Trimming", "CutLast", K::Both, &DeckWindow::spinCutLast, &DeckWindow::CutLast,
                     &DeckWindow::lblCutLast),
          "7",
-         {"-1", "101", "70000", "abc"},
+         {"-1", "101", "70000", "1e12", "abc", ""},
          "9",
-         "9"},
+         "9",
+         "0",
+         "0"},
         {{"BasicAudio", "Volume", K::Both,
           [](DeckWindow &w, const QString &v) { w.hscVolume->setValue(v.toInt()); },
           [](DeckWindow &w) {
@@ -429,14 +478,18 @@ const std::vector<StoredKeyCase> &storedKeys()
                   .arg(w.vscVolume[w.ChannelPlaying]->value());
           }},
          "30",
-         {"86", "-1", "abc"},
+         {"86", "-1", "70000", "1e12", "abc", ""},
          "40",
-         "40"},
+         "40",
+         "64",
+         "64"},
         {{"RandomPlayback", "rnd", K::Both,
           [](DeckWindow &w, const QString &v) { w.chkRndPlay->setChecked(v == "1"); },
           [](DeckWindow &w) { return QString::number(w.chkRndPlay->isChecked()); }},
          "1",
-         {"2", "-1", "abc"},
+         {"2", "-1", "70000", "abc", ""},
+         "0",
+         "0",
          "0",
          "0"},
         {{"Buttons", "cmdShowOptionsTop", K::Both,
@@ -490,6 +543,8 @@ const std::vector<StoredKeyCase> &storedKeys()
          "True",
          {"maybe", ""},
          "0",
+         "False",
+         "False",
          "False"},
         {{"Settings", "WaitSong", K::TimePriorityOnly,
           [](DeckWindow &w, const QString &v) {
@@ -501,7 +556,9 @@ const std::vector<StoredKeyCase> &storedKeys()
                   .arg(timePriority(w).WaitForCurrentSongToEnd);
           }},
          "1",
-         {"2", "-1", "abc"},
+         {"2", "-1", "70000", "abc", ""},
+         "0",
+         "0",
          "0",
          "0"},
         {{"ShowOptions", "ShowOptions", K::Both,
@@ -510,14 +567,17 @@ const std::vector<StoredKeyCase> &storedKeys()
          "0",
          {"abc", "70000", ""},
          "1",
+         "1",
+         "1",
          "1"},
     };
     return keys;
 }
 
-// A stored value the control does not accept leaves the control as it was, and the variable
-// behind it follows the control; a value it accepts is taken by both.
-TEST_F(DeckSettingsWindowTest, EveryStoredKeyTakesAcceptedValuesAndLeavesRefusedOnes)
+// A stored value the control does not accept gives the key's default, in the control and in
+// the variable behind it, and that default is what the exit writes back; a value it accepts
+// is taken by both.
+TEST_F(DeckSettingsWindowTest, EveryStoredKeyTakesAcceptedValuesAndDefaultsForRefusedOnes)
 {
     frmPlayer &music = windows->player();
     frmPlayer2 &second = windows->player2();
@@ -528,14 +588,25 @@ TEST_F(DeckSettingsWindowTest, EveryStoredKeyTakesAcceptedValuesAndLeavesRefused
                 (k.windows == StoredKey::TimePriorityOnly && w != &second))
                 continue;
             const QString app = w->settingsAppName();
+            QString keyDefault;
+            if (c.keyDefault) {
+                k.set(*w, QString::fromLatin1(c.keyDefault));
+                keyDefault = k.state(*w);
+            }
             for (const char *text : c.refused) {
                 SCOPED_TRACE(std::string(k.key) + "=\"" + text + "\" in " +
                              w->windowTitle().toStdString());
                 k.set(*w, QString::fromLatin1(c.was));
                 const QString before = k.state(*w);
+                if (c.keyDefault)
+                    ASSERT_NE(before, keyDefault);
                 store(app, k.section, k.key, text);
                 w->GetSettings();
-                EXPECT_EQ(k.state(*w), before);
+                EXPECT_EQ(k.state(*w), c.keyDefault ? keyDefault : before);
+                if (c.written) {
+                    w->SaveSettings();
+                    EXPECT_EQ(stored(app, k.section, k.key), QString::fromLatin1(c.written));
+                }
             }
             SCOPED_TRACE(std::string(k.key) + "=\"" + c.accepted + "\" in " +
                          w->windowTitle().toStdString());

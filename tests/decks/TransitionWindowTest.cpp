@@ -420,68 +420,94 @@ TEST_F(TransitionWindowTest, TimePriorityTimeZeroGoesWithCut)
     EXPECT_EQ(out(w), 85);
 }
 
-// A time the music window's spinner does not accept (0, 250) leaves the spinner as it was
-// and the variable with it, so the transition still runs and stops the outgoing deck instead
-// of leaving it playing under a silent song.
-TEST_F(TransitionWindowTest, OutOfRangeTimeOrKindLeavesVariableAndControlAgreeing)
+// A time or kind the control does not accept gives the default (1 second, Cross Dissolve) in
+// both the control and the variable, so what runs is what the window shows.
+TEST_F(TransitionWindowTest, RefusedTimeOrKindGivesTheDefault)
 {
     frmPlayer &w = windows->player();
-    w.setTransitionTime(7);
-    w.setTransitionTime(0);
-    EXPECT_EQ(w.TransitionTime, 7);
-    EXPECT_EQ(w.spinTransitionTime->value(), 7);
-    EXPECT_EQ(w.lblTransitionTime->text(), "7");
-    w.setTransitionTime(100);
-    w.setTransitionTime(250);
-    EXPECT_EQ(w.TransitionTime, 100);
-    EXPECT_EQ(w.spinTransitionTime->value(), 100);
-    EXPECT_EQ(w.TransitionLead, 100);
-    // The variable follows the spinner even where it had strayed from it.
-    w.TransitionTime = 0;
-    w.setTransitionTime(-3);
-    EXPECT_EQ(w.TransitionTime, 100);
-    // Already at the value: the label and lead still follow.
+    for (const std::optional<int32_t> refused :
+         {std::optional<int32_t>(250), std::optional<int32_t>(-3), std::optional<int32_t>(101),
+          std::optional<int32_t>()}) {
+        w.setTransitionTime(7);
+        ASSERT_EQ(w.TransitionTime, 7);
+        w.setTransitionTime(refused);
+        EXPECT_EQ(w.TransitionTime, 1) << refused.value_or(-999);
+        EXPECT_EQ(w.spinTransitionTime->value(), 1);
+        EXPECT_EQ(w.lblTransitionTime->text(), "1");
+        EXPECT_EQ(w.TransitionLead, 1);
+    }
+    // The spinner already at the default: the variable and the label still follow it.
+    w.TransitionTime = 55;
     w.lblTransitionTime->clear();
-    w.setTransitionTime(100);
-    EXPECT_EQ(w.lblTransitionTime->text(), "100");
+    w.setTransitionTime(-3);
+    EXPECT_EQ(w.TransitionTime, 1);
+    EXPECT_EQ(w.lblTransitionTime->text(), "1");
 
-    w.setTransitionType(Mix);
-    w.setTransitionType(7);
-    EXPECT_EQ(w.TransitionType, Mix);
-    EXPECT_TRUE(w.optTransition[Mix]->isChecked());
-    w.setTransitionType(-1);
-    EXPECT_EQ(w.TransitionType, Mix);
+    for (const std::optional<int32_t> refused :
+         {std::optional<int32_t>(7), std::optional<int32_t>(-1), std::optional<int32_t>()}) {
+        w.setTransitionType(Mix);
+        ASSERT_EQ(w.TransitionType, Mix);
+        w.setTransitionType(refused);
+        EXPECT_EQ(w.TransitionType, CrossDissolve) << refused.value_or(-999);
+        EXPECT_TRUE(w.optTransition[CrossDissolve]->isChecked());
+    }
     // The button already selected still sets the variable.
     w.TransitionType = 3;
-    w.optTransition[UpDown]->setChecked(true);
-    w.TransitionType = 0;
-    w.setTransitionType(UpDown);
-    EXPECT_EQ(w.TransitionType, UpDown);
-
-    w.setTransitionTime(1);
-    w.setTransitionTime(0);
     w.setTransitionType(CrossDissolve);
-    addRows(w, 2, 100);
-    w.hscVolume->setValue(64);
-    w.btnPlay_Click();
-    finishTransition(w);
-    tickAt(w, 99);
-    ASSERT_EQ(w.ItemPlaying, 2);
-    EXPECT_TRUE(w.tmrTransition->isActive());
-    finishTransition(w);
-    EXPECT_EQ(outGraph(w)->runState, RunState::Stopped);
-    EXPECT_EQ(in(w), 21);
+    EXPECT_EQ(w.TransitionType, CrossDissolve);
 
     // The time-priority window takes 0, and it means a cut; -4 it does not take.
     frmPlayer2 &w2 = windows->player2();
     w2.setTransitionType(UpDown);
+    w2.setTransitionTime(5);
     w2.setTransitionTime(-4);
     EXPECT_EQ(w2.TransitionTime, 1);
+    EXPECT_EQ(w2.spinTransitionTime->value(), 1);
     EXPECT_EQ(w2.TransitionType, UpDown);
     w2.setTransitionTime(0);
-    w2.setTransitionTime(-4);
     EXPECT_EQ(w2.TransitionTime, 0);
     EXPECT_EQ(w2.TransitionType, Cut);
+}
+
+// The music window's spinner holds 1 to 100, but a time of 0 given as a stored value keeps
+// its meaning: every hand-over is a cut in one tick, whatever the kind, so the incoming song
+// is at its level at once and the outgoing one stops.
+TEST_F(TransitionWindowTest, MusicTimeZeroIsACutInOneTickWhateverTheKind)
+{
+    for (const int kind : {CrossDissolve, UpDown, DownUp, Mix, Cut}) {
+        SCOPED_TRACE(kind);
+        windows.reset();
+        windows = std::make_unique<Forms>();
+        frmPlayer &w = windows->player();
+        w.setTransitionTime(7);
+        w.setTransitionType(kind);
+        w.setTransitionTime(0);
+        EXPECT_EQ(w.TransitionTime, 0);
+        EXPECT_EQ(w.lblTransitionTime->text(), "0");
+        EXPECT_EQ(w.TransitionLead, 0);
+        EXPECT_EQ(w.spinTransitionTime->value(), 1);
+
+        addRows(w, 2, 100);
+        w.hscVolume->setValue(64);
+        w.btnPlay_Click();
+        EXPECT_FALSE(w.tmrTransition->isActive());
+        EXPECT_EQ(in(w), 21);
+        tickAt(w, 99);
+        EXPECT_EQ(w.ItemPlaying, 1);
+        tickAt(w, 100);
+        ASSERT_EQ(w.ItemPlaying, 2);
+        EXPECT_FALSE(w.tmrTransition->isActive());
+        EXPECT_EQ(outGraph(w)->runState, RunState::Stopped);
+        EXPECT_EQ(inGraph(w)->runState, RunState::Running);
+        EXPECT_EQ(in(w), 21);
+        EXPECT_EQ(inGraph(w)->volume, -21 * 21);
+        EXPECT_EQ(out(w), 85);
+
+        // The operator's first step up from there gives 2 seconds.
+        w.spinTransitionTime->stepUp();
+        EXPECT_EQ(w.TransitionTime, 2);
+        EXPECT_EQ(w.lblTransitionTime->text(), "2");
+    }
 }
 
 TEST_F(TransitionWindowTest, PitchAndBalanceActOnTheCurrentDeck)

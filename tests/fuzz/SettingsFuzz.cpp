@@ -3,7 +3,7 @@
 // value read is no longer than the store takes, a value saved reads back as it was without a
 // write failure told, and the other keys read as before. The conversions of stored texts run
 // on every value read and on the whole input: any text gives a value in range or nothing (the
-// control then stays as it was), and the text stored for a value reads back as that value.
+// control then takes the key's default), and the text stored for a value reads back as that value.
 #include "FuzzTarget.h"
 
 #include "decks/DeckSettings.h"
@@ -37,9 +37,9 @@ void checkConversions(const QString &text)
                    *whole32 > std::numeric_limits<int16_t>::max());
     }
     // The rule every stored value given to a control goes through: a value out of the
-    // control's range, or nothing, leaves the control as it was, and whenever the control
-    // does not change its handler runs instead.
-    {
+    // control's range, or nothing, gives the key's default, and whenever the control does
+    // not change its handler runs instead.
+    for (const int keyDefault : {7, 64}) {
         struct Control
         {
             int held = 7;
@@ -49,9 +49,9 @@ void checkConversions(const QString &text)
             void setValue(int value) { held = value; }
         } control;
         bool handled = false;
-        giveStoredValue(control, whole32, [&handled] { handled = true; });
+        giveStoredValue(control, whole32, keyDefault, [&handled] { handled = true; });
         const bool accepted = whole32 && *whole32 >= -5 && *whole32 <= 100;
-        FUZZ_CHECK(control.held == (accepted ? *whole32 : 7));
+        FUZZ_CHECK(control.held == (accepted ? *whole32 : keyDefault));
         FUZZ_CHECK(handled == (control.held == 7));
     }
 
