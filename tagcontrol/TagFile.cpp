@@ -1,12 +1,14 @@
 #include "TagFile.h"
 
 #include "Cp1252.h"
+#include "LocalName.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -142,7 +144,7 @@ Opened openExisting(const QString &fileName, int flags, Descriptor &fd, struct s
                     Outcome &outcome)
 {
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
-    const QByteArray path = QFile::encodeName(fileName);
+    const QByteArray path = localName(fileName);
     switch (find(path)) {
     case Found::Missing:
         return Opened::Missing;
@@ -157,10 +159,38 @@ Opened openExisting(const QString &fileName, int flags, Descriptor &fd, struct s
     case Found::File:
         break;
     }
+    // Taken by handle and looked at through it, then that very file is opened through the
+    // handle's name in /proc: a device or FIFO put under the name since the check is never
+    // opened (opening some has effects of their own).
+    const Descriptor handle(::open(path.constData(), O_PATH | O_CLOEXEC));
+    if (handle.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Opened::Missing;
+        outcome = failure(OpenError, "Cannot open the file", errno);
+        return Opened::Failed;
+    }
+    if (::fstat(handle.get(), &info) != 0) {
+        outcome = failure(OpenError, "Cannot open the file", errno);
+        return Opened::Failed;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        if (!writing)
+            return Opened::Missing;
+        outcome = notAFile(path, info.st_mode);
+        return Opened::Failed;
+    }
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", handle.get());
     int raw;
     do {
-        raw = ::open(path.constData(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        raw = ::open(proc, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (raw < 0 && errno == EINTR);
+    if (raw < 0 && errno == ENOENT) {
+        // No /proc here: by name then; the opened file is checked again below.
+        do {
+            raw = ::open(path.constData(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        } while (raw < 0 && errno == EINTR);
+    }
     if (raw < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return Opened::Missing;

@@ -14,10 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <random>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using tagsmith::test::audioBytes;
@@ -512,6 +516,75 @@ TEST_F(TagFileTest, SaveThroughALinkWritesOnlyARegularFile)
               deviceMade ? 5 : 4);
     if (!deviceMade)
         GTEST_SKIP() << "no device node could be made (needs root): the other kinds were checked";
+}
+
+// A name on disk that is not UTF-8 (Latin-1 "caf\xe9.mp3"), as the host keeps it: each such
+// byte as the lone surrogate U+DC80 + byte. Save and Read reach that file.
+TEST_F(TagFileTest, NameThatIsNotUtf8ReachesItsFile)
+{
+    const QByteArray bytes = QFile::encodeName(dir.path()) + "/caf\xe9.mp3";
+    const QByteArray untagged = audioBytes(200);
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, untagged.constData(), size_t(untagged.size())), untagged.size());
+    ::close(fd);
+    control.setFilename(dir.path() + QStringLiteral("/caf") + QChar(0xDCE9) +
+                        QStringLiteral(".mp3"));
+    setTag("Song", "Artist", "Album", "2001", "Comment", "Rock");
+    ASSERT_EQ(control.Save(), tagsmith::NoError) << control.errorString().toStdString();
+    struct stat info;
+    ASSERT_EQ(::stat(bytes.constData(), &info), 0);
+    EXPECT_EQ(info.st_size, untagged.size() + 128);
+    setTag("", "", "", "", "", "");
+    ASSERT_EQ(control.Read(), tagsmith::NoError);
+    EXPECT_EQ(control.Song(), "Song");
+    // Nothing under another name.
+    const auto entries =
+        std::filesystem::directory_iterator(QFile::encodeName(dir.path()).toStdString());
+    EXPECT_EQ(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)), 1);
+    ::unlink(bytes.constData());
+}
+
+// While the name is swapped between a tagged file and a link to a FIFO, a save writes the
+// file it checked or refuses: the FIFO is never opened (a device, opened, may act by itself).
+TEST_F(TagFileTest, NameSwappedWithALinkToAFifoNeverOpensIt)
+{
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray fifo = folder + "/pipe";
+    const QByteArray regular = folder + "/regular.mp3";
+    const QByteArray spare = folder + "/spare";
+    const QByteArray name = folder + "/song.mp3";
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_TRUE(writeBytes(QFile::decodeName(regular), audioBytes(300)));
+    ASSERT_EQ(::link(regular.constData(), name.constData()), 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, fifo.constData(), IN_OPEN), 0);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        for (bool toLink = true; !done; toLink = !toLink) {
+            ::unlink(spare.constData());
+            const int made = toLink ? ::symlink(fifo.constData(), spare.constData())
+                                    : ::link(regular.constData(), spare.constData());
+            if (made == 0 && ::rename(spare.constData(), name.constData()) == 0)
+                ++swaps;
+        }
+    });
+    control.setFilename(QFile::decodeName(name));
+    setTag("Song", "Artist", "Album", "2001", "Comment", "Rock");
+    int saved = 0;
+    for (int i = 0; i < 3000; ++i)
+        saved += control.Save() == tagsmith::NoError;
+    done = true;
+    swapper.join();
+    alignas(inotify_event) char events[1024];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "a save opened the FIFO";
+    ::close(watch);
+    EXPECT_GT(swaps, 100);
+    EXPECT_GT(saved, 0);
+    EXPECT_EQ(readBytes(QFile::decodeName(regular)).size(), 300 + 128);
 }
 
 struct FullDisk
