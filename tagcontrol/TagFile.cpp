@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,55 +160,51 @@ Opened openExisting(const QString &fileName, int flags, Descriptor &fd, struct s
     case Found::File:
         break;
     }
+    const auto openFailed = [&] {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Opened::Missing;
+        outcome = failure(OpenError, "Cannot open the file", errno);
+        return Opened::Failed;
+    };
+    // What a descriptor holds: nothing to say for a regular file, else the answer.
+    const auto look = [&](int descriptor) -> std::optional<Opened> {
+        if (::fstat(descriptor, &info) != 0) {
+            outcome = failure(OpenError, "Cannot open the file", errno);
+            return Opened::Failed;
+        }
+        if (S_ISREG(info.st_mode))
+            return std::nullopt;
+        if (!writing)
+            return Opened::Missing;
+        outcome = notAFile(path, info.st_mode);
+        return Opened::Failed;
+    };
+    const auto openAs = [flags](const char *name) {
+        int raw;
+        do {
+            raw = ::open(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        } while (raw < 0 && errno == EINTR);
+        return raw;
+    };
     // Taken by handle and looked at through it, then that very file is opened through the
     // handle's name in /proc: a device or FIFO put under the name since the check is never
     // opened (opening some has effects of their own).
     const Descriptor handle(::open(path.constData(), O_PATH | O_CLOEXEC));
-    if (handle.get() < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return Opened::Missing;
-        outcome = failure(OpenError, "Cannot open the file", errno);
-        return Opened::Failed;
-    }
-    if (::fstat(handle.get(), &info) != 0) {
-        outcome = failure(OpenError, "Cannot open the file", errno);
-        return Opened::Failed;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        if (!writing)
-            return Opened::Missing;
-        outcome = notAFile(path, info.st_mode);
-        return Opened::Failed;
-    }
+    if (handle.get() < 0)
+        return openFailed();
+    if (const std::optional<Opened> other = look(handle.get()))
+        return *other;
     char proc[64];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", handle.get());
-    int raw;
-    do {
-        raw = ::open(proc, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (raw < 0 && errno == EINTR);
-    if (raw < 0 && errno == ENOENT) {
-        // No /proc here: by name then; the opened file is checked again below.
-        do {
-            raw = ::open(path.constData(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        } while (raw < 0 && errno == EINTR);
-    }
-    if (raw < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return Opened::Missing;
-        outcome = failure(OpenError, "Cannot open the file", errno);
-        return Opened::Failed;
-    }
+    int raw = openAs(proc);
+    // No /proc here: by name then, and the opened file is looked at again.
+    if (raw < 0 && errno == ENOENT)
+        raw = openAs(path.constData());
+    if (raw < 0)
+        return openFailed();
     fd.reset(raw);
-    if (::fstat(raw, &info) != 0) {
-        outcome = failure(OpenError, "Cannot open the file", errno);
-        return Opened::Failed;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        if (!writing)
-            return Opened::Missing;
-        outcome = notAFile(path, info.st_mode);
-        return Opened::Failed;
-    }
+    if (const std::optional<Opened> other = look(raw))
+        return *other;
     if (writing && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         outcome = Outcome{
             OpenError,

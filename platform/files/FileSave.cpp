@@ -233,6 +233,21 @@ bool mayReplace(const Place &place, QString *error)
     return true;
 }
 
+// Writes all of `bytes`; 0 or the error, with `done` telling how many got in.
+int writeAll(int fd, QByteArrayView bytes, qsizetype &done)
+{
+    done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        done += n;
+    }
+    return 0;
+}
+
 QByteArray tempPrefix(const QByteArray &leaf)
 {
     return '.' + leaf.left(kTempNameRoom) + kTempMark;
@@ -300,16 +315,7 @@ public:
     int write(QByteArrayView bytes)
     {
         qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n =
-                ::write(m_fd.get(), bytes.constData() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return n < 0 ? errno : ENOSPC;
-            done += n;
-        }
-        return 0;
+        return writeAll(m_fd.get(), bytes, done);
     }
 
     // Owner and group first: a change of owner clears the set-id bits, which the mode then
@@ -560,17 +566,7 @@ bool appendWhole(QByteArrayView name, QByteArrayView bytes, QString *error)
         }
         const off_t before = ::lseek(fd.get(), 0, SEEK_END);
         qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n =
-                ::write(fd.get(), bytes.constData() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                code = n < 0 ? errno : ENOSPC;
-                break;
-            }
-            done += n;
-        }
+        code = writeAll(fd.get(), bytes, done);
         // Half a line would run into the next one: take back what got in.
         if (code != 0 && done > 0 && before >= 0 && ::ftruncate(fd.get(), before) != 0)
             code = errno;

@@ -6,6 +6,7 @@
 #include "support/DeckFixture.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderBytes.h"
 #include "support/SpecialFiles.h"
 
 #include <QAction>
@@ -17,10 +18,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
-#include <vector>
 
 #include <sys/stat.h>
 
@@ -172,12 +169,8 @@ TEST_F(UsLocale, FolderWhoseNameIsNotUtf8GetsTheLog)
     QString why;
     EXPECT_TRUE(DailyLog::append(folder, at(2001, 3, 5, 9, 0, 0), 1, "", "", &why))
         << why.toStdString();
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(bytes.toStdString()))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"20010305.log"});
-    std::error_code ignored;
-    std::filesystem::remove_all(bytes.toStdString(), ignored);
+    EXPECT_EQ(tunora::test::namesIn(bytes), QList<QByteArray>{"20010305.log"});
+    tunora::test::removeTree(bytes);
 }
 
 TEST(DailyLogTest, MissingFolderLosesTheLineAndCreatesNothing)

@@ -4,6 +4,7 @@
 
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,10 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <random>
-#include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -318,12 +316,8 @@ TEST(M3uFileTest, SaveUnderANameThatIsNotUtf8WritesThatName)
     const QString name = tunora::fileNameFromLocal(folder + "/caf\xe9.m3u");
     QString error;
     EXPECT_TRUE(M3uFile::save(name, {QStringLiteral("/a.mp3")}, &error)) << error.toStdString();
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder.toStdString()))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"caf\xe9.m3u"});
-    std::error_code ignored;
-    std::filesystem::remove_all(folder.toStdString(), ignored);
+    EXPECT_EQ(tunora::test::namesIn(folder), QList<QByteArray>{"caf\xe9.m3u"});
+    tunora::test::removeTree(folder);
 }
 
 // Names on disk made of bytes that are not UTF-8 (Latin-1, as older programs and copies from

@@ -2,11 +2,13 @@
 // write, files and folders no one may write, other users' files saved by root, kills in the
 // middle of a save.
 #include "platform/files/FileSave.h"
-#include "platform/fileclasses/FileClasses.h"
 #include "platform/files/LocalFileName.h"
+
+#include "FileWriters.h"
 
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderBytes.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -31,6 +33,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using tunora::test::namesIn;
 using tunora::test::readBytes;
 using tunora::test::writeBytes;
 
@@ -134,73 +137,11 @@ QByteArray local(const QString &path)
     return tunora::localFileName(path);
 }
 
-// The names in a folder, hidden ones included.
-QList<QByteArray> namesIn(const QByteArray &folder)
-{
-    QList<QByteArray> names;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names << name;
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool isNullDevice(const QByteArray &path)
 {
     struct stat info;
     return ::lstat(path.constData(), &info) == 0 && S_ISCHR(info.st_mode) &&
            info.st_rdev == makedev(1, 3);
-}
-
-tunora::FileClass testClass()
-{
-    tunora::FileClass fileClass;
-    fileClass.desktopId = QStringLiteral("tunora.desktop");
-    fileClass.name = QStringLiteral("Tunora Broadcast");
-    fileClass.description = QStringLiteral("M3U PlayList File");
-    fileClass.programPath = QStringLiteral("/opt/tunora/tunoraBroadcast");
-    fileClass.mimeTypes = {QStringLiteral("audio/mpeg")};
-    return fileClass;
-}
-
-// One writer: the name it writes below a folder, and a run of it there.
-struct Writer
-{
-    const char *name;
-    QByteArray file;
-    std::function<bool(const QByteArray &folder, QString &error)> run;
-};
-
-std::vector<Writer> everyWriter()
-{
-    return {
-        {"whole file", "list.m3u",
-         [](const QByteArray &folder, QString &error) {
-             return tunora::saveWholeFile(folder + "/list.m3u", "/music/a.mp3\r\n", &error);
-         }},
-        {"append", "20261217.log",
-         [](const QByteArray &folder, QString &error) {
-             return tunora::appendWhole(folder + "/20261217.log", "line\r\n", &error);
-         }},
-        {"desktop entry", "applications/tunora.desktop",
-         [](const QByteArray &folder, QString &error) {
-             return tunora::registerFileClass(testClass(),
-                                              QString::fromUtf8(folder + "/applications"),
-                                              QString::fromUtf8(folder + "/config"), &error);
-         }},
-        {"MIME defaults", "config/mimeapps.list",
-         [](const QByteArray &folder, QString &error) {
-             return tunora::registerFileClass(testClass(),
-                                              QString::fromUtf8(folder + "/applications"),
-                                              QString::fromUtf8(folder + "/config"), &error);
-         }},
-    };
 }
 
 class FileSaveTest : public ::testing::Test
@@ -215,10 +156,10 @@ protected:
 TEST_F(FileSaveTest, NameSwappedWithALinkToADeviceNeverReachesTheDevice)
 {
     constexpr int kSaves = 1500;
-    for (const Writer &writer : everyWriter()) {
-        SCOPED_TRACE(writer.name);
-        const QByteArray folder = path(writer.name).replace(' ', '-');
-        const QByteArray target = folder + '/' + writer.file;
+    for (const tunora::test::Save &save : tunora::test::fileSaves()) {
+        SCOPED_TRACE(save.name);
+        const QByteArray folder = path(save.name).replace(' ', '-');
+        const QByteArray target = folder + '/' + local(save.file);
         const QByteArray targetFolder = target.left(target.lastIndexOf('/'));
         ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(targetFolder)));
         const QByteArray device = folder + "/null";
@@ -243,7 +184,7 @@ TEST_F(FileSaveTest, NameSwappedWithALinkToADeviceNeverReachesTheDevice)
         bool deviceKept = true;
         for (int i = 0; i < kSaves && deviceKept; ++i) {
             QString error;
-            if (writer.run(folder, error))
+            if (save.run(QString::fromUtf8(folder), error))
                 ++saved;
             deviceKept = isNullDevice(device);
         }

@@ -1,10 +1,9 @@
 // Every kind of save the program makes writes only a regular file: a link is followed to a
 // regular file or a name that does not exist yet, and a link to a device, a FIFO, a socket
 // or a folder is refused with a message naming it, leaving it what it was.
-#include "platform/fileclasses/FileClasses.h"
-#include "platform/files/FileSave.h"
-#include "platform/files/LocalFileName.h"
 #include "platform/settingsstore/SettingsStore.h"
+
+#include "FileWriters.h"
 
 #include "support/FileBytes.h"
 #include "support/SpecialFiles.h"
@@ -24,64 +23,26 @@ using namespace std::chrono_literals;
 using tunora::test::Kind;
 using tunora::test::kindOf;
 using tunora::test::readBytes;
+using tunora::test::Save;
 using tunora::test::writeBytes;
 
 namespace {
 
-// One kind of save: the file it writes, relative to a folder, and how to run it there.
-struct Save
-{
-    const char *name;
-    QString file;
-    // Runs the save in `folder`; false with the reason in `error` when it did not write.
-    std::function<bool(const QString &folder, QString &error)> run;
-};
-
-tunora::FileClass testClass()
-{
-    tunora::FileClass fileClass;
-    fileClass.desktopId = QStringLiteral("tunora.desktop");
-    fileClass.name = QStringLiteral("Tunora Broadcast");
-    fileClass.description = QStringLiteral("M3U PlayList File");
-    fileClass.programPath = QStringLiteral("/opt/tunora/tunoraBroadcast");
-    fileClass.mimeTypes = {QStringLiteral("audio/mpeg")};
-    return fileClass;
-}
-
 std::vector<Save> everySave()
 {
-    return {
-        {"whole file", QStringLiteral("list.m3u"),
-         [](const QString &folder, QString &error) {
-             return tunora::saveWholeFile(tunora::localFileName(folder + "/list.m3u"),
-                                          "/music/a.mp3\r\n", &error);
-         }},
-        {"append", QStringLiteral("20261217.log"),
-         [](const QString &folder, QString &error) {
-             return tunora::appendWhole(tunora::localFileName(folder + "/20261217.log"), "line\r\n",
-                                        &error);
-         }},
-        {"settings", QStringLiteral("Tunora Broadcast.ini"),
-         [](const QString &folder, QString &error) {
-             tunora::setSettingsFolder(folder);
-             tunora::clearSettingsWriteFailure();
-             tunora::SaveSetting(QStringLiteral("Tunora Broadcast"), QStringLiteral("Directory"),
-                                 QStringLiteral("DefaultDir"), QStringLiteral("/music"));
-             error = tunora::settingsWriteFailure();
-             tunora::clearSettingsWriteFailure();
-             return error.isEmpty();
-         }},
-        {"desktop entry", QStringLiteral("applications/tunora.desktop"),
-         [](const QString &folder, QString &error) {
-             return tunora::registerFileClass(testClass(), folder + "/applications",
-                                              folder + "/config", &error);
-         }},
-        {"MIME defaults", QStringLiteral("config/mimeapps.list"),
-         [](const QString &folder, QString &error) {
-             return tunora::registerFileClass(testClass(), folder + "/applications",
-                                              folder + "/config", &error);
-         }},
-    };
+    std::vector<Save> saves = tunora::test::fileSaves();
+    saves.push_back({"settings", QStringLiteral("Tunora Broadcast.ini"),
+                     [](const QString &folder, QString &error) {
+                         tunora::setSettingsFolder(folder);
+                         tunora::clearSettingsWriteFailure();
+                         tunora::SaveSetting(
+                             QStringLiteral("Tunora Broadcast"), QStringLiteral("Directory"),
+                             QStringLiteral("DefaultDir"), QStringLiteral("/music"));
+                         error = tunora::settingsWriteFailure();
+                         tunora::clearSettingsWriteFailure();
+                         return error.isEmpty();
+                     }});
+    return saves;
 }
 
 // What a link may lead to.

@@ -3,6 +3,7 @@
 
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderBytes.h"
 #include "support/SpecialFiles.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@
 
 #include <atomic>
 #include <fcntl.h>
-#include <filesystem>
 #include <functional>
 #include <random>
 #include <sys/inotify.h>
@@ -539,9 +539,8 @@ TEST_F(TagFileTest, NameThatIsNotUtf8ReachesItsFile)
     ASSERT_EQ(control.Read(), tagsmith::NoError);
     EXPECT_EQ(control.Song(), "Song");
     // Nothing under another name.
-    const auto entries =
-        std::filesystem::directory_iterator(QFile::encodeName(dir.path()).toStdString());
-    EXPECT_EQ(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)), 1);
+    EXPECT_EQ(tunora::test::namesIn(QFile::encodeName(dir.path())),
+              QList<QByteArray>{"caf\xe9.mp3"});
     ::unlink(bytes.constData());
 }
 

@@ -2,16 +2,13 @@
 #include "platform/files/LocalFileName.h"
 #include "platform/files/RegularFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderBytes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -251,12 +248,8 @@ TEST(TimingFile, SaveUnderANameThatIsNotUtf8WritesThatName)
     QString error;
     EXPECT_TRUE(TimingFile::write(name, {{"12:00:00", "/a.m3u", "Music"}}, error))
         << error.toStdString();
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder.toStdString()))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"caf\xe9.tmg"});
-    std::error_code ignored;
-    std::filesystem::remove_all(folder.toStdString(), ignored);
+    EXPECT_EQ(tunora::test::namesIn(folder), QList<QByteArray>{"caf\xe9.tmg"});
+    tunora::test::removeTree(folder);
 }
 
 // A playlist whose name is Latin-1 bytes on disk, named in a timing file by those bytes: read,
