@@ -342,11 +342,24 @@ public:
     {
         if (m_nameless)
             return linkNameless(leaf);
-        if (::linkat(m_folder, m_name.constData(), m_folder, leaf.constData(), 0) != 0)
+        if (::renameat2(m_folder, m_name.constData(), m_folder, leaf.constData(),
+                        RENAME_NOREPLACE) == 0) {
+            m_name.clear();
+            return 0;
+        }
+        // Network file systems may take a hard link instead.
+        if (errno != EINVAL && errno != ENOSYS)
             return errno;
-        ::unlinkat(m_folder, m_name.constData(), 0);
-        m_name.clear();
-        return 0;
+        if (::linkat(m_folder, m_name.constData(), m_folder, leaf.constData(), 0) == 0) {
+            ::unlinkat(m_folder, m_name.constData(), 0);
+            m_name.clear();
+            return 0;
+        }
+        // Neither (a FAT stick): a plain rename, which would replace only a file made in the
+        // very moment since the name was found free.
+        if (errno != EPERM && errno != EOPNOTSUPP)
+            return errno;
+        return replace(leaf);
     }
 
     // Puts the file in the place of `leaf`, whatever holds that name now: a link put there

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -27,8 +28,13 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -295,14 +301,14 @@ TEST_F(FileSaveTest, SaveKeepsOwnerGroupAndModeAndSyncsTheFolderAfterTheRename)
     EXPECT_TRUE(syncedAfter) << "the folder was not synced after the new file took the name";
 }
 
-// A save killed at any of its steps leaves the old file or the new one whole, and no named
-// temporary file survives the next save.
-TEST_F(FileSaveTest, KilledSaveLeavesNoTemporaryFileBehind)
+// Saves `list.m3u` in `folder` again and again, each time stopped and killed at another of
+// its steps (syncs and renames), replacing a file and making a new one. Each kill leaves the
+// old file or the new one whole, and no named temporary file survives the next save.
+void killAtEveryStep(const QByteArray &folder, int &killed)
 {
-    const QByteArray list = path("list.m3u");
+    const QByteArray list = folder + "/list.m3u";
     const QByteArray old = QByteArray("/old.mp3\r\n").repeated(1000);
     const QByteArray next = QByteArray("/new.mp3\r\n").repeated(3000);
-    int killed = 0;
     for (const bool exists : {true, false}) {
         for (int stopAt = 1;; ++stopAt) {
             SCOPED_TRACE(testing::Message()
@@ -355,10 +361,112 @@ TEST_F(FileSaveTest, KilledSaveLeavesNoTemporaryFileBehind)
             QString error;
             ASSERT_TRUE(tunora::saveWholeFile(list, "/after.mp3\r\n", &error))
                 << error.toStdString();
-            EXPECT_EQ(namesIn(local(dir.path())), QList<QByteArray>{"list.m3u"});
+            EXPECT_EQ(namesIn(folder), QList<QByteArray>{"list.m3u"});
         }
     }
+}
+
+TEST_F(FileSaveTest, KilledSaveLeavesNoTemporaryFileBehind)
+{
+    int killed = 0;
+    killAtEveryStep(local(dir.path()), killed);
     EXPECT_GE(killed, 4);
+}
+
+// What a file system may lack: nameless files (network and FAT file systems, older kernels),
+// a rename that refuses to replace (network file systems), hard links (FAT).
+struct Lacks
+{
+    const char *name;
+    bool renameNoReplace;
+    bool hardLinks;
+};
+
+// Makes this process's system calls answer as on a file system that lacks these, as such a
+// file system answers them. False where the system filters no calls.
+bool answerAsIfLacking(const Lacks &lacks)
+{
+#if defined(__x86_64__)
+    constexpr __u32 arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr __u32 arch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    constexpr __u32 args = offsetof(struct seccomp_data, args);
+    const auto refuse = [](int code) {
+        return __u32(SECCOMP_RET_ERRNO | (code & SECCOMP_RET_DATA));
+    };
+    std::vector<sock_filter> program = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        // openat with O_TMPFILE: not supported here.
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, args + 2 * 8),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, __O_TMPFILE & ~O_DIRECTORY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, refuse(EOPNOTSUPP)),
+    };
+    if (!lacks.renameNoReplace) {
+        // renameat2 with flags: not supported here (plain renames may use it without).
+        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)));
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3));
+        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, args + 4 * 8));
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, refuse(EINVAL)));
+    }
+    if (!lacks.hardLinks) {
+        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)));
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, refuse(EPERM)));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog filter = {static_cast<unsigned short>(program.size()), program.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+// Where the file system makes no nameless files the temporary file has a name from the
+// start: a save killed while it writes leaves it, and the next save of that name removes
+// it. A new name is still never given to a file that is not whole.
+TEST_F(FileSaveTest, WithoutNamelessFilesAKilledSaveLeavesNoTemporaryFileEither)
+{
+    const Lacks cases[] = {
+        {"nameless files", true, true},
+        {"nameless files and a rename that keeps what is there", false, true},
+        {"nameless files, such a rename and hard links", false, false},
+    };
+    for (const Lacks &lacks : cases) {
+        SCOPED_TRACE(lacks.name);
+        const QByteArray folder = path(lacks.name).replace(' ', '-').replace(',', '-');
+        ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!answerAsIfLacking(lacks))
+                ::_exit(77);
+            if (::open(folder.constData(), O_TMPFILE | O_WRONLY, 0600) >= 0 || errno != EOPNOTSUPP)
+                ::_exit(78);
+            int killed = 0;
+            killAtEveryStep(folder, killed);
+            EXPECT_GE(killed, 3);
+            const QByteArray log = folder + "/20261217.log";
+            EXPECT_TRUE(tunora::appendWhole(log, "one\r\n"));
+            EXPECT_TRUE(tunora::appendWhole(log, "two\r\n"));
+            EXPECT_EQ(readBytes(QString::fromUtf8(log)), QByteArray("one\r\ntwo\r\n"));
+            EXPECT_EQ(namesIn(folder), (QList<QByteArray>{"20261217.log", "list.m3u"}));
+            // The failures, if any, were printed above by this process.
+            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the saving process ended by signal " << WTERMSIG(status);
+        if (WEXITSTATUS(status) == 77)
+            GTEST_SKIP() << "this system filters no system calls";
+        ASSERT_NE(WEXITSTATUS(status), 78) << "the filter did not take";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "see the failures the saving process printed above";
+    }
 }
 
 // A full disk at the day's first log line leaves no empty log file.
