@@ -16,8 +16,8 @@
 
 #include <cmath>
 
-using tunora::twipsRect;
 using tunora::kTwipsPerPixel;
+using tunora::twipsRect;
 using tunora::twipsToPixels;
 
 namespace tunora {
@@ -165,13 +165,14 @@ bool frmAbout::eventFilter(QObject *watched, QEvent *event)
     // anywhere else (after dragging off it, or a press that began elsewhere) opens nothing.
     if (watched != Label2 && watched != Label5)
         return QDialog::eventFilter(watched, event);
-    const auto *mouse = static_cast<QMouseEvent *>(event);
+    // Only the two mouse events below are QMouseEvents: the cast follows the type.
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        if (mouse->button() == Qt::LeftButton)
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             m_pressedLink = static_cast<QLabel *>(watched);
         break;
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
             const bool onLink =
                 m_pressedLink == watched &&
@@ -183,6 +184,7 @@ bool frmAbout::eventFilter(QObject *watched, QEvent *event)
                 Label5_Click();
         }
         break;
+    }
     default:
         break;
     }

@@ -468,7 +468,7 @@ TEST_F(StartupTest, HostileSettingsFilesNeitherHoldUpStartNorMisleadAtTheExit)
         {"comment and stray lines",
          content("; by hand\n# also\n[BasicAudio]\nVolume=40\nno equals sign\n"), 40,
          "Hide Options", false, Kind::Regular},
-        {"binary", content(QByteArray("\x00\xff[\x01=\n\x80=\xc3\n", 11).repeated(100)), 64,
+        {"binary", content(QByteArrayLiteral("\x00\xff[\x01=\n\x80=\xc3\n").repeated(100)), 64,
          "Hide Options", false, Kind::Regular},
         {"caption longer than any the program writes",
          content("[BasicAudio]\nVolume=40\n" + longCaption + "\n"), 40, "Hide Options", false,

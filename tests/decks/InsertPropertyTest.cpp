@@ -47,6 +47,9 @@ constexpr int64_t kSilenceGraceMs = 300;
 class InsertPropertyTest : public DeckFixture
 {
 protected:
+    // The windows' hooks and signals lead into this object: they go before it does.
+    ~InsertPropertyTest() override { windows.reset(); }
+
     // One run: returns an empty string, or what went wrong and the steps that led there.
     std::string runSeed(uint32_t seed, int steps);
 
@@ -120,6 +123,8 @@ private:
     bool insertKindChangedInFade = false;
     // Changes of the music list's rows, counted as the list's own drag code counts them.
     quint64 musicListChanges = 0;
+    // The context of the list's connections, which end with it.
+    QObject listWatch;
     std::unique_ptr<QMimeData> heldDrag;
     quint64 dragStartChanges = 0;
 };
@@ -159,11 +164,11 @@ void InsertPropertyTest::setUp(uint32_t seed)
     p = &windows->player2();
     QAbstractItemModel *model = m->lstClipList->model();
     const auto changed = [this] { ++musicListChanges; };
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, changed);
-    QObject::connect(model, &QAbstractItemModel::rowsRemoved, changed);
-    QObject::connect(model, &QAbstractItemModel::rowsMoved, changed);
-    QObject::connect(model, &QAbstractItemModel::layoutChanged, changed);
-    QObject::connect(model, &QAbstractItemModel::modelReset, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &listWatch, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, &listWatch, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, &listWatch, changed);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, &listWatch, changed);
+    QObject::connect(model, &QAbstractItemModel::modelReset, &listWatch, changed);
     clockNow = QDateTime(QDate(2024, 5, 1), QTime(6, 0, 0));
     operatorSilenced = false;
     silentSince = -1;

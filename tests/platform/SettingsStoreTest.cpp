@@ -85,7 +85,7 @@ TEST_F(SettingsStoreTest, HostileSettingsFilesAreReadSafelyAndSavedTruthfully)
         {"plain", content("[BasicAudio]\nVolume=40\n"), "40", "Hide Options", true, Kind::Regular},
         {"comment lines", content("# by hand\n; also\n[BasicAudio]\nVolume=40\nno equals\n"), "40",
          "Hide Options", true, Kind::Regular},
-        {"binary", content(QByteArray("\x00\xff\xfe[\x01=\n\x7f\x80=\xc3\n", 14).repeated(50)),
+        {"binary", content(QByteArrayLiteral("\x00\xff\xfe[\x01=\n\x7f\x80=\xc3\n").repeated(50)),
          "64", "Hide Options", true, Kind::Regular},
         {"huge value", content("[BasicAudio]\nVolume=40\n" + hugeCaption), "64", "Hide Options",
          false, Kind::Regular},
