@@ -1,5 +1,7 @@
 #include "DesktopSession.h"
 
+#include "ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -122,6 +124,7 @@ bool DesktopSession::startServer(QSize screen, int timeoutMs)
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
 
     m_server = std::make_unique<QProcess>();
+    endWithTestProgram(*m_server);
     m_server->setProcessChannelMode(QProcess::MergedChannels);
     m_server->start(server, {QStringLiteral("-displayfd"), QString::number(fds[1]),
                              QStringLiteral("-screen"), QStringLiteral("0"),
@@ -159,6 +162,7 @@ bool DesktopSession::startWindowManager(int timeoutMs)
     // Its default configuration and theme, not the user's.
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
     m_windowManager = std::make_unique<QProcess>();
+    endWithTestProgram(*m_windowManager);
     m_windowManager->setProcessEnvironment(env);
     m_windowManager->setProcessChannelMode(QProcess::MergedChannels);
     m_windowManager->start(manager, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
@@ -192,6 +196,18 @@ bool DesktopSession::isRunning() const
 {
     return m_server && m_server->state() == QProcess::Running && m_windowManager &&
            m_windowManager->state() == QProcess::Running;
+}
+
+qint64 DesktopSession::serverProcessId() const
+{
+    return m_server && m_server->state() == QProcess::Running ? m_server->processId() : 0;
+}
+
+qint64 DesktopSession::windowManagerProcessId() const
+{
+    return m_windowManager && m_windowManager->state() == QProcess::Running
+               ? m_windowManager->processId()
+               : 0;
 }
 
 } // namespace tunora::test

@@ -11,7 +11,8 @@ namespace tunora::test {
 
 // A private X desktop for tests that need a real window manager: an Xvfb server on a free
 // display (it picks the number itself) with openbox, in its default configuration and
-// theme, managing its windows. Both stop with this object.
+// theme, managing its windows. Both stop with this object, or with the test program when it
+// ends without destroying it (a crash, a kill).
 class DesktopSession
 {
 public:
@@ -30,6 +31,9 @@ public:
     QString notAvailableReason() const { return m_reason; }
     // The display name for DISPLAY, such as ":5".
     QString display() const { return m_display; }
+    // The process ids of the X server and the window manager; 0 for one not running.
+    qint64 serverProcessId() const;
+    qint64 windowManagerProcessId() const;
 
 private:
     bool fail(const QString &reason);

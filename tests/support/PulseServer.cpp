@@ -1,6 +1,7 @@
 #include "PulseServer.h"
 
 #include "AudioFixtures.h"
+#include "ChildProcess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -43,6 +44,7 @@ bool PulseServer::start(int timeoutMs)
     QDir(m_dir->path()).mkpath(QStringLiteral("config"));
 
     m_daemon = std::make_unique<QProcess>();
+    endWithTestProgram(*m_daemon);
     m_daemon->setProcessEnvironment(environment());
     m_daemon->setProcessChannelMode(QProcess::MergedChannels);
     m_daemon->start(daemon, {
@@ -133,6 +135,7 @@ bool PulseServer::runClient(const QString &program, const QStringList &arguments
                             int timeoutMs) const
 {
     QProcess client;
+    endWithTestProgram(client);
     client.setProcessEnvironment(environment());
     client.start(program, arguments);
     if (!client.waitForFinished(timeoutMs)) {
@@ -146,6 +149,7 @@ bool PulseServer::runClient(const QString &program, const QStringList &arguments
 std::optional<QString> PulseServer::pactl(const QStringList &arguments, int timeoutMs) const
 {
     QProcess client;
+    endWithTestProgram(client);
     client.setProcessEnvironment(environment());
     client.start(QStringLiteral("pactl"), arguments);
     if (!client.waitForFinished(timeoutMs)) {
@@ -161,6 +165,7 @@ std::optional<QString> PulseServer::pactl(const QStringList &arguments, int time
 PulseClient::PulseClient(const PulseServer &server, const QString &program,
                          const QStringList &arguments, const QString &input, const QString &output)
 {
+    endWithTestProgram(m_process);
     m_process.setProcessEnvironment(server.environment());
     if (!input.isEmpty())
         m_process.setStandardInputFile(input);

@@ -13,7 +13,8 @@
 namespace tunora::test {
 
 // A private PulseAudio daemon for one test: it runs in a fresh runtime folder with a null
-// sink named "rec" (44100 Hz, stereo) as default sink, and stops with this object.
+// sink named "rec" (44100 Hz, stereo) as default sink, and stops with this object, or with
+// the test program when it ends without destroying it (a crash, a kill).
 // Clients reach it through serverAddress() (PULSE_SERVER) or environment().
 class PulseServer
 {
