@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the program. Arguments go to the program
-# (a media file or playlist to open and play).
+# (a media file or playlist to open and play). TUNORA_JOBS: compile jobs at once (default:
+# one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
