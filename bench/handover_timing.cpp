@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -83,20 +82,10 @@ bool record(const tunora::test::PulseServer &server, const QString &folder, int 
             const QStringList &files, Recording &out)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("rec-%1.raw").arg(kind));
-    QProcess silence, recorder;
-    silence.setProcessEnvironment(server.environment());
-    recorder.setProcessEnvironment(server.environment());
-    silence.setStandardInputFile(QStringLiteral("/dev/zero"));
-    recorder.setStandardOutputFile(path);
-    // Without a stream playing, the null sink's monitor drops the silent stretches.
-    silence.start(QStringLiteral("pacat"), {"--playback", "--raw", "--device=rec", "--format=s16le",
-                                            "--rate=44100", "--channels=2"});
-    recorder.start(QStringLiteral("parec"),
-                   {"--record", "--raw", "--device=rec.monitor", "--format=s16le", "--rate=44100",
-                    "--channels=2", "--latency-msec=20"});
-    if (!silence.waitForStarted(5000) || !recorder.waitForStarted(5000))
+    tunora::test::PulseRecording recorder(server, path);
+    // The recorder's first data comes a second or two after it starts.
+    if (!recorder.started() || !recorder.waitForData())
         return false;
-    runEventsFor(300);
     {
         Forms windows;
         frmPlayer &w = windows.player();
@@ -121,12 +110,7 @@ bool record(const tunora::test::PulseServer &server, const QString &folder, int 
         w.btnStop_Click();
         runEventsFor(200);
     }
-    for (QProcess *p : {&recorder, &silence}) {
-        p->terminate();
-        if (!p->waitForFinished(3000))
-            p->kill();
-        p->waitForFinished(3000);
-    }
+    recorder.stop();
 
     const std::vector<double> left = tunora::test::readLeftChannel(path);
     QFile::remove(path);
