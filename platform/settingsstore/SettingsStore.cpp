@@ -1,16 +1,18 @@
 #include "platform/settingsstore/SettingsStore.h"
 
+#include "platform/files/LocalFileName.h"
+#include "platform/files/SaveFile.h"
 #include "platform/files/SaveTarget.h"
+#include "platform/settingsstore/IniDocument.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tunora {
 
@@ -36,15 +38,6 @@ void noteFailure(const QString &file, const QString &why)
         QStringLiteral("%1 could not be written: %2.").arg(QDir::toNativeSeparators(file), why);
 }
 
-// Why a write that QSettings reports as failed failed, as far as can be told.
-QString writeFailureReason(const QString &file)
-{
-    const QFileInfo folder(QFileInfo(file).absolutePath());
-    return !folder.isDir()        ? QStringLiteral("its folder could not be made")
-           : !folder.isWritable() ? QStringLiteral("its folder cannot be written to")
-                                  : QStringLiteral("the disk may be full");
-}
-
 QString iniPath(const QString &appName)
 {
     // Application names are fixed texts of the program, but keep them to one file name.
@@ -61,16 +54,63 @@ enum class FileState
     Refused,
 };
 
-// What a settings file is, links followed, before QSettings opens it: QSettings would wait
-// on a FIFO for good and read a device or a huge file whole.
-FileState fileState(const QString &path)
+struct SettingsFile
 {
+    FileState state = FileState::Missing;
+    QByteArray bytes;
+};
+
+// The settings file's bytes. What the name names, links followed, is asked before it is
+// opened: a FIFO, a device or anything else that is no regular file is never opened, and a
+// file larger than settings take is not read. The open itself never waits, and what was
+// opened is checked again.
+SettingsFile readSettingsFile(const QString &path)
+{
+    const QByteArray name = localFileName(path);
     struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return errno == ENOENT ? FileState::Missing : FileState::Refused;
+    if (::stat(name.constData(), &info) != 0)
+        return {errno == ENOENT ? FileState::Missing : FileState::Refused, {}};
     if (!S_ISREG(info.st_mode))
-        return FileState::Refused;
-    return info.st_size > kLargestSettingsFile ? FileState::TooLarge : FileState::Readable;
+        return {FileState::Refused, {}};
+    if (info.st_size > kLargestSettingsFile)
+        return {FileState::TooLarge, {}};
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {errno == ENOENT ? FileState::Missing : FileState::Refused, {}};
+    SettingsFile file{FileState::Refused, {}};
+    struct stat opened;
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+        // A byte more than the file held tells the end, or a file that grew meanwhile: read on,
+        // up to one byte more than settings take. A regular file gives less than asked for only
+        // at its end.
+        file.bytes.resize(qMin<qint64>(opened.st_size, kLargestSettingsFile) + 1);
+        qsizetype got = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, file.bytes.data() + got, size_t(file.bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                got = -1;
+            if (n <= 0)
+                break;
+            got += n;
+            if (got < file.bytes.size())
+                break;
+            if (got > kLargestSettingsFile)
+                break;
+            file.bytes.resize(qMin<qsizetype>(got * 2, kLargestSettingsFile + 1));
+        }
+        if (got > kLargestSettingsFile) {
+            file = {FileState::TooLarge, {}};
+        } else if (got >= 0) {
+            file.bytes.truncate(got);
+            file.state = FileState::Readable;
+        } else {
+            file.bytes.clear();
+        }
+    }
+    ::close(fd);
+    return file;
 }
 } // namespace
 
@@ -90,23 +130,13 @@ void setSettingsFolder(const QString &folder)
 QString GetSetting(const QString &appName, const QString &section, const QString &key,
                    const QString &defaultValue)
 {
-    // Read where a save writes, so that both share QSettings' copy of the file.
-    const std::optional<QString> path = saveTarget(iniPath(appName));
-    if (!path || fileState(*path) != FileState::Readable)
+    const SettingsFile file = readSettingsFile(iniPath(appName));
+    if (file.state != FileState::Readable)
         return defaultValue;
-    QSettings settings(*path, QSettings::IniFormat);
-    // QSettings parses a file's sections only as keys are asked for, and looks a key up in
-    // the one section whose name sorts just before it: a section such as "[Window/]" or
-    // "[Buttons/c]" beside "[Window]" or "[Buttons]", or a key "Buttons\x" under
-    // "[General]", then hides a value or shows another, depending on what was read before.
-    // A save parses the whole file and writes what it found. Parsed whole here too, a read
-    // gives one value whatever came before it, and the same after a save.
-    settings.childGroups();
-    const QVariant value = settings.value(section + QLatin1Char('/') + key);
-    if (!value.isValid())
+    const std::optional<QString> value = IniDocument(file.bytes).value(section, key);
+    if (!value || value->size() > kLongestSettingValue)
         return defaultValue;
-    const QString text = value.toString();
-    return text.size() > kLongestSettingValue ? defaultValue : text;
+    return *value;
 }
 
 void SaveSetting(const QString &appName, const QString &section, const QString &key,
@@ -114,13 +144,8 @@ void SaveSetting(const QString &appName, const QString &section, const QString &
 {
     QDir().mkpath(settingsFolder());
     const QString path = iniPath(appName);
-    QString why;
-    const std::optional<QString> target = saveTarget(path, &why);
-    if (!target) {
-        noteFailure(path, why);
-        return;
-    }
-    switch (fileState(*target)) {
+    const SettingsFile file = readSettingsFile(path);
+    switch (file.state) {
     case FileState::Missing:
     case FileState::Readable:
         break;
@@ -128,34 +153,31 @@ void SaveSetting(const QString &appName, const QString &section, const QString &
         // Never read, so rewriting it would lose whatever it holds.
         noteFailure(path, QStringLiteral("%1 is larger than %2 bytes, more than settings take; "
                                          "it was left as it was")
-                              .arg(QDir::toNativeSeparators(*target))
+                              .arg(QDir::toNativeSeparators(path))
                               .arg(kLargestSettingsFile));
         return;
-    case FileState::Refused:
-        noteFailure(path, QStringLiteral("%1 cannot be read; it was left as it was")
-                              .arg(QDir::toNativeSeparators(*target)));
+    case FileState::Refused: {
+        QString why;
+        if (saveTarget(path, &why))
+            why = QStringLiteral("%1 cannot be read; it was left as it was")
+                      .arg(QDir::toNativeSeparators(path));
+        noteFailure(path, why);
         return;
     }
-    // QSettings locks the file through a file beside it, which it reads when it is there.
-    const QString lock = *target + QStringLiteral(".lock");
-    struct stat lockInfo;
-    if (::lstat(QFile::encodeName(lock).constData(), &lockInfo) == 0 &&
-        !S_ISREG(lockInfo.st_mode)) {
-        noteFailure(path, QStringLiteral("%1 is no regular file; nothing was written")
-                              .arg(QDir::toNativeSeparators(lock)));
+    }
+    IniDocument document(file.bytes);
+    if (!document.setValue(section, key, value))
+        return;
+    // A file the store would not read again is not written.
+    if (document.bytes().size() > kLargestSettingsFile) {
+        noteFailure(path, QStringLiteral("it would grow larger than %1 bytes, more than settings "
+                                         "take; it was left as it was")
+                              .arg(kLargestSettingsFile));
         return;
     }
-    // QSettings keeps its first complaint. A line it cannot parse gives one as the file's
-    // sections are parsed, which the write does first: parse them all here, so that the
-    // writer below shares the parsed file and its status tells of the write alone.
-    QSettings reader(*target, QSettings::IniFormat);
-    reader.allKeys();
-    QSettings writer(*target, QSettings::IniFormat);
-    writer.setValue(section + QLatin1Char('/') + key, value);
-    // QSettings keeps a value it could not write in memory and says nothing unless asked.
-    writer.sync();
-    if (writer.status() == QSettings::AccessError)
-        noteFailure(path, writeFailureReason(*target));
+    QString why;
+    if (!saveWholeFile(path, document.bytes(), &why))
+        noteFailure(path, why);
 }
 
 QString settingsWriteFailure()

@@ -5,7 +5,9 @@
 namespace tunora {
 
 // Per-user settings addressed by application name, section and key; every value is text.
-// Each application name is one INI file under the settings folder.
+// Each application name is one INI file under the settings folder, read and written by the
+// program's own INI code (IniDocument): a write changes the one line of its key and keeps
+// every other byte of the file, and nothing ever waits on a lock file.
 
 // What the store takes from a settings file, edited by hand or by anything else: the
 // program's own files hold a few short values, the longest a path. A file larger than
@@ -21,9 +23,11 @@ inline constexpr qsizetype kLongestSettingValue = 4096;
 QString GetSetting(const QString &appName, const QString &section, const QString &key,
                    const QString &defaultValue = QString());
 // Written through at once, into a regular file only (a link is followed to a regular file
-// or a new name). A value that cannot be written (full disk, read-only folder, a file that
-// is too large or no regular file) is noted for settingsWriteFailure. Lines of the file
-// that are not settings are no failure: only the write itself counts.
+// or a new name), as a whole new file that takes the old one's place. A value the file
+// already gives is not written again. A value that cannot be written (full disk, read-only
+// folder, a file that is too large or would become so, or no regular file) is noted for
+// settingsWriteFailure, and the file is left as it was. Lines of the file that are not
+// settings are no failure: only the write itself counts.
 void SaveSetting(const QString &appName, const QString &section, const QString &key,
                  const QString &value);
 

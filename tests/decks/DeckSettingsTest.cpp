@@ -2,8 +2,10 @@
 #include "decks/DeckLayout.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/settingsstore/SettingsStore.h"
 #include "support/DeckFixture.h"
+#include "support/FileBytes.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -618,6 +620,29 @@ TEST_F(DeckSettingsWindowTest, EveryStoredKeyTakesAcceptedValuesAndDefaultsForRe
             w->GetSettings();
             EXPECT_EQ(k.state(*w), taken);
         }
+    }
+}
+// A log folder named by bytes that are not UTF-8 comes back from the settings as the same
+// name, in both windows; the file holds the folder's bytes.
+TEST_F(DeckSettingsWindowTest, LogFolderThatIsNotUtf8ComesBackAsItWas)
+{
+    frmPlayer &music = windows->player();
+    frmPlayer2 &second = windows->player2();
+    const QByteArray bytes = "/srv/radio/caf\xe9 \xff/";
+    const QString folder = tunora::fileNameFromLocal(bytes);
+    for (DeckWindow *w : std::initializer_list<DeckWindow *>{&music, &second}) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        w->strLogPath = folder;
+        tunora::clearSettingsWriteFailure();
+        w->SaveSettings();
+        EXPECT_TRUE(tunora::settingsWriteFailure().isEmpty())
+            << tunora::settingsWriteFailure().toStdString();
+        w->strLogPath = QStringLiteral("/elsewhere/");
+        w->GetSettings();
+        EXPECT_EQ(w->strLogPath, folder);
+        const QByteArray file = tunora::test::readBytes(tunora::settingsFolder() + u'/' +
+                                                        w->settingsAppName() + ".ini");
+        EXPECT_TRUE(file.contains("LogFolder=" + bytes + "\n")) << file.toStdString();
     }
 }
 } // namespace
