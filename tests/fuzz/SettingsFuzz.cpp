@@ -1,20 +1,33 @@
-// The settings as the program reads them: the input is a settings file, read through the
-// settings store for every key the windows read, then written into and read again. Every
-// value read is no longer than the store takes, a value saved reads back as it was without a
-// write failure told, and the other keys read as before. The conversions of stored texts run
-// on every value read and on the whole input: any text gives a value in range or nothing (the
-// control then takes the key's default), and the text stored for a value reads back as that value.
+// The settings file as the program reads and writes it. The input is a settings file: every
+// key the windows read is taken from it, and three values are written into it, each alone: a
+// caption of the input's text, a folder named by the input's bytes, and the input as UTF-16
+// code units (halves of characters and kept bytes included). Each reads back as it was, every
+// other key reads as before, and the write changed one line or added the lines of one key:
+// every other line of the input stays, byte for byte. The store itself, on the input as a
+// file, reads what the document gives and writes what it makes. Against Qt's INI reader and
+// writer, through which earlier versions stored the settings: a caption Qt wrote reads as Qt
+// reads it, and one the store wrote reads in Qt as written. The conversions of stored texts
+// run on every value read and on the whole input: any text gives a value in range or nothing
+// (the control then takes the key's default), and the text stored for a value reads back as
+// that value.
 #include "FuzzTarget.h"
 
 #include "decks/DeckSettings.h"
+#include "platform/files/LocalFileName.h"
+#include "platform/settingsstore/IniDocument.h"
 #include "platform/settingsstore/SettingsStore.h"
 #include "timing/NumberText.h"
 #include "timing/TimeFormat.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -124,42 +137,158 @@ QString read(const QString &app, const Key &key)
     return tunora::GetSetting(app, QLatin1String(key.section), QLatin1String(key.key), kMissing);
 }
 
-void checkStore(const QByteArray &bytes, const QString &text)
+// What the store gives for a key of the document.
+QString stored(const tunora::IniDocument &document, const Key &key)
 {
-    static QTemporaryDir dir;
+    const std::optional<QString> value =
+        document.value(QLatin1String(key.section), QLatin1String(key.key));
+    return value && value->size() <= tunora::kLongestSettingValue ? *value : kMissing;
+}
+
+// The file's lines with their ends (CR LF, LF or CR), as the store splits them.
+QList<QByteArray> linesOf(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\n' && bytes[i] != '\r')
+            continue;
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        lines << bytes.sliced(start, i + 1 - start);
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines << bytes.sliced(start);
+    return lines;
+}
+
+// The write of one key changed at most one line of the file and added at most four (an end
+// for the last line, a blank line, a header, the key); a line it rewrote kept its key.
+void checkOneLineChanged(const QByteArray &before, const QByteArray &after)
+{
+    const QList<QByteArray> old = linesOf(before);
+    const QList<QByteArray> now = linesOf(after);
+    qsizetype prefix = 0;
+    while (prefix < old.size() && prefix < now.size() && old[prefix] == now[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < old.size() - prefix && suffix < now.size() - prefix &&
+           old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
+        ++suffix;
+    const qsizetype changed = old.size() - prefix - suffix;
+    const qsizetype written = now.size() - prefix - suffix;
+    FUZZ_CHECK(changed <= 1);
+    FUZZ_CHECK(written <= 4);
+    if (changed == 1 && written == 1 && old[prefix].contains('=')) {
+        const QByteArray &line = old[prefix];
+        FUZZ_CHECK(now[prefix].startsWith(line.first(line.indexOf('=') + 1)));
+    }
+}
+
+// Sets one key of the document: it reads back as set, every other key as before, and the
+// rest of the file stays.
+tunora::IniDocument checkSet(const tunora::IniDocument &document, const Key &key,
+                             const QString &value)
+{
+    tunora::IniDocument edited = document;
+    edited.setValue(QLatin1String(key.section), QLatin1String(key.key), value);
+    FUZZ_CHECK(edited.value(QLatin1String(key.section), QLatin1String(key.key)) == value);
+    for (const Key &other : kKeys) {
+        if (QLatin1String(other.section) != QLatin1String(key.section) ||
+            QLatin1String(other.key) != QLatin1String(key.key))
+            FUZZ_CHECK(stored(edited, other) == stored(document, other));
+    }
+    checkOneLineChanged(document.bytes(), edited.bytes());
+    // Read anew from its bytes, the file gives the same.
+    FUZZ_CHECK(tunora::IniDocument(edited.bytes())
+                   .value(QLatin1String(key.section), QLatin1String(key.key)) == value);
+    return edited;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+}
+
+void check(const QByteArray &bytes, const QString &text)
+{
+    // Saves sync what they write: on a disk that costs milliseconds each, in memory nothing.
+    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                 ? QStringLiteral("/dev/shm/settings-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/settings-fuzz-XXXXXX"));
     static int inputs = 0;
     FUZZ_CHECK(dir.isValid());
     tunora::setSettingsFolder(dir.path());
-    // A file of its own for every input: QSettings knows a file again by its name, size and
-    // modification time, which two inputs written within a millisecond can share.
-    const QString app = QStringLiteral("fuzz%1").arg(inputs++);
-    const QString path = dir.filePath(app + QStringLiteral(".ini"));
-    {
-        QFile file(path);
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-    }
 
-    QStringList before;
+    // Every key the windows read, as the store gives it.
+    const tunora::IniDocument document(bytes);
     for (const Key &key : kKeys) {
-        const QString value = read(app, key);
-        FUZZ_CHECK(value == kMissing || value.size() <= tunora::kLongestSettingValue);
+        const QString value = stored(document, key);
         if (value != kMissing)
             checkConversions(value);
-        before << value;
     }
-
-    // A caption made of the input's text: whatever it holds is stored and read back.
+    // A caption made of the input's text, a folder named by the input's bytes, and the input
+    // as UTF-16 code units, halves of characters and kept bytes included.
     const QString caption = text.left(64);
+    const Key captionKey = {"Buttons", "cmdShowOptionsCaption"};
+    const tunora::IniDocument withCaption = checkSet(document, captionKey, caption);
+    const QByteArray folderBytes = bytes.left(64);
+    const tunora::IniDocument withFolder =
+        checkSet(document, {"Settings", "LogFolder"}, tunora::fileNameFromLocal(folderBytes));
+    FUZZ_CHECK(tunora::localFileName(*withFolder.value(
+                   QStringLiteral("Settings"), QStringLiteral("LogFolder"))) == folderBytes);
+    const qsizetype units = std::min<qsizetype>(bytes.size() / 2, 64);
+    QString codeUnits(units, Qt::Uninitialized);
+    std::memcpy(codeUnits.data(), bytes.constData(), size_t(units) * 2);
+    checkSet(document, {"Help", "WebSite"}, codeUnits);
+
+    // The store on the file: it reads what the document gives and writes what it makes.
+    const QString app = QStringLiteral("fuzz");
+    const QString path = dir.filePath(app + QStringLiteral(".ini"));
+    writeFile(path, bytes);
+    for (const Key &key : {captionKey, Key{"BasicAudio", "Volume"}, Key{"Settings", "LogFolder"}})
+        FUZZ_CHECK(read(app, key) == stored(document, key));
     tunora::clearSettingsWriteFailure();
-    tunora::SaveSetting(app, QStringLiteral("Buttons"), QStringLiteral("cmdShowOptionsCaption"),
+    tunora::SaveSetting(app, QLatin1String(captionKey.section), QLatin1String(captionKey.key),
                         caption);
     FUZZ_CHECK(tunora::settingsWriteFailure().isEmpty());
-    FUZZ_CHECK(read(app, {"Buttons", "cmdShowOptionsCaption"}) == caption);
-    for (qsizetype i = 0; i < qsizetype(std::size(kKeys)); ++i) {
-        if (QLatin1String(kKeys[i].key) != QLatin1String("cmdShowOptionsCaption"))
-            FUZZ_CHECK(read(app, kKeys[i]) == before.at(i));
+    FUZZ_CHECK(fileBytes(path) == withCaption.bytes());
+    FUZZ_CHECK(read(app, captionKey) == caption);
+
+    // Qt's INI reader and writer, through which earlier versions stored the settings: a
+    // caption Qt wrote reads as Qt reads it, and one the store wrote reads as written. Each
+    // file has a name of its own: QSettings keeps what it read of a file by its name.
+    const QString qtApp = QStringLiteral("qt%1").arg(inputs++);
+    const QString qtPath = dir.filePath(qtApp + QStringLiteral(".ini"));
+    const QString qtCopy = dir.filePath(qtApp + QStringLiteral(".copy"));
+    {
+        QSettings writer(qtPath, QSettings::IniFormat);
+        writer.setValue(QStringLiteral("Buttons/cmdShowOptionsCaption"), caption);
     }
+    writeFile(qtCopy, fileBytes(qtPath));
+    const QVariant fromQt = QSettings(qtCopy, QSettings::IniFormat)
+                                .value(QStringLiteral("Buttons/cmdShowOptionsCaption"));
+    FUZZ_CHECK(fromQt.isValid());
+    FUZZ_CHECK(read(qtApp, captionKey) == fromQt.toString());
+    const QString oursPath = dir.filePath(qtApp + QStringLiteral(".ours"));
+    tunora::IniDocument ours;
+    ours.setValue(QLatin1String(captionKey.section), QLatin1String(captionKey.key), caption);
+    writeFile(oursPath, ours.bytes());
+    FUZZ_CHECK(QSettings(oursPath, QSettings::IniFormat)
+                   .value(QStringLiteral("Buttons/cmdShowOptionsCaption"))
+                   .toString() == caption);
     QFile::remove(path);
+    QFile::remove(qtPath);
+    QFile::remove(qtCopy);
+    QFile::remove(oursPath);
 }
 
 } // namespace
@@ -169,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString text = QString::fromUtf8(bytes);
     checkConversions(text);
-    checkStore(bytes, text);
+    check(bytes, text);
     return 0;
 }
 
