@@ -1,14 +1,15 @@
 #include "platform/settingsstore/SettingsStore.h"
 
+#include "platform/files/FileSave.h"
 #include "platform/files/LocalFileName.h"
-#include "platform/files/SaveFile.h"
-#include "platform/files/SaveTarget.h"
 #include "platform/settingsstore/IniDocument.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,7 +59,42 @@ struct SettingsFile
 {
     FileState state = FileState::Missing;
     QByteArray bytes;
+    // Why a file was refused: what it is, or the system's error.
+    QString why;
 };
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISCHR(mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    return QStringLiteral("no regular file");
+}
+
+// What a file that is no regular file is, named where its links lead.
+QString refusedAs(const QString &path, mode_t mode)
+{
+    QFileInfo end(path);
+    for (int links = 0; links < 40 && end.isSymLink(); ++links)
+        end.setFile(end.symLinkTarget());
+    const QString shown = QDir::toNativeSeparators(displayFileName(path));
+    if (end.filePath() == path)
+        return QStringLiteral("%1 is %2, not a regular file").arg(shown, kindOf(mode));
+    return QStringLiteral("%1 leads to %2, which is %3, not a regular file")
+        .arg(shown, QDir::toNativeSeparators(displayFileName(end.filePath())), kindOf(mode));
+}
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 // The settings file's bytes. What the name names, links followed, is asked before it is
 // opened: a FIFO, a device or anything else that is no regular file is never opened, and a
@@ -67,17 +103,21 @@ struct SettingsFile
 SettingsFile readSettingsFile(const QString &path)
 {
     const QByteArray name = localFileName(path);
+    const auto failed = [](int code) {
+        return code == ENOENT ? SettingsFile{}
+                              : SettingsFile{FileState::Refused, {}, systemError(code)};
+    };
     struct stat info;
     if (::stat(name.constData(), &info) != 0)
-        return {errno == ENOENT ? FileState::Missing : FileState::Refused, {}};
+        return failed(errno);
     if (!S_ISREG(info.st_mode))
-        return {FileState::Refused, {}};
+        return {FileState::Refused, {}, refusedAs(path, info.st_mode)};
     if (info.st_size > kLargestSettingsFile)
-        return {FileState::TooLarge, {}};
+        return {FileState::TooLarge, {}, {}};
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return {errno == ENOENT ? FileState::Missing : FileState::Refused, {}};
-    SettingsFile file{FileState::Refused, {}};
+        return failed(errno);
+    SettingsFile file{FileState::Refused, {}, QStringLiteral("it changed while it was read")};
     struct stat opened;
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
         // A byte more than the file held tells the end, or a file that grew meanwhile: read on,
@@ -85,12 +125,13 @@ SettingsFile readSettingsFile(const QString &path)
         // at its end.
         file.bytes.resize(qMin<qint64>(opened.st_size, kLargestSettingsFile) + 1);
         qsizetype got = 0;
+        int readError = 0;
         for (;;) {
             const ssize_t n = ::read(fd, file.bytes.data() + got, size_t(file.bytes.size() - got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                got = -1;
+                readError = errno;
             if (n <= 0)
                 break;
             got += n;
@@ -100,13 +141,13 @@ SettingsFile readSettingsFile(const QString &path)
                 break;
             file.bytes.resize(qMin<qsizetype>(got * 2, kLargestSettingsFile + 1));
         }
-        if (got > kLargestSettingsFile) {
-            file = {FileState::TooLarge, {}};
-        } else if (got >= 0) {
+        if (readError != 0) {
+            file = {FileState::Refused, {}, systemError(readError)};
+        } else if (got > kLargestSettingsFile) {
+            file = {FileState::TooLarge, {}, {}};
+        } else {
             file.bytes.truncate(got);
             file.state = FileState::Readable;
-        } else {
-            file.bytes.clear();
         }
     }
     ::close(fd);
@@ -156,14 +197,9 @@ void SaveSetting(const QString &appName, const QString &section, const QString &
                               .arg(QDir::toNativeSeparators(path))
                               .arg(kLargestSettingsFile));
         return;
-    case FileState::Refused: {
-        QString why;
-        if (saveTarget(path, &why))
-            why = QStringLiteral("%1 cannot be read; it was left as it was")
-                      .arg(QDir::toNativeSeparators(path));
-        noteFailure(path, why);
+    case FileState::Refused:
+        noteFailure(path, file.why + QStringLiteral("; it was left as it was"));
         return;
-    }
     }
     IniDocument document(file.bytes);
     if (!document.setValue(section, key, value))
@@ -176,7 +212,7 @@ void SaveSetting(const QString &appName, const QString &section, const QString &
         return;
     }
     QString why;
-    if (!saveWholeFile(path, document.bytes(), &why))
+    if (!saveWholeFile(localFileName(path), document.bytes(), &why))
         noteFailure(path, why);
 }
 

@@ -290,8 +290,11 @@ TEST_F(SettingsStoreTest, FilesWrittenByQtReadAsQtReadsThem)
         QStringLiteral("#hash"),
         QStringLiteral(";semicolon first"),
         QStringLiteral("[Section]"),
-        QString::fromUtf8("\xc3\xbcn\xc3\xafc\xc3\xb6"
-                          "d\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb5"),
+        QString::fromUtf8("\xc3\xbc"
+                          "n\xc3\xaf"
+                          "c\xc3\xb6"
+                          "d\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac "
+                          "\xf0\x9f\x8e\xb5"),
         QStringLiteral("264"),
         QStringLiteral("True"),
         QString(tunora::kLongestSettingValue, QLatin1Char('W')),
