@@ -562,6 +562,34 @@ TEST_F(SettingsStoreTest, UnchangedValueLeavesTheFileAlone)
     EXPECT_EQ(readBytes(ini()), QByteArray("[BasicAudio]\nVolume = \"40\" ; by hand\n"));
 }
 
+// A settings file, or a settings folder, that no one may write is left as it was, whoever
+// runs the program; the failure is told, and the values still read.
+TEST_F(SettingsStoreTest, WhatNoOneMayWriteIsLeftAsItWas)
+{
+    const QByteArray bytes = "; mine\n[BasicAudio]\nVolume=40\n";
+    for (const bool lockedFolder : {false, true}) {
+        SCOPED_TRACE(lockedFolder ? "folder without write bits" : "file without write bits");
+        const QString folder =
+            dir.filePath(lockedFolder ? QStringLiteral("folder") : QStringLiteral("file"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        tunora::setSettingsFolder(folder);
+        const QString file = folder + QStringLiteral("/") + kApp + QStringLiteral(".ini");
+        ASSERT_TRUE(writeBytes(file, bytes));
+        const QString locked = lockedFolder ? folder : file;
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), lockedFolder ? 0555 : 0444), 0);
+        tunora::clearSettingsWriteFailure();
+        SaveSetting(kApp, "BasicAudio", "Volume", "30");
+        SaveSetting(kApp, "Window", "Top", "1200");
+        const QString failure = tunora::settingsWriteFailure();
+        EXPECT_TRUE(failure.contains(file)) << failure.toStdString();
+        EXPECT_EQ(readBytes(file), bytes);
+        EXPECT_EQ(GetSetting(kApp, "BasicAudio", "Volume"), QStringLiteral("40"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{kApp + QStringLiteral(".ini")});
+        ::chmod(QFile::encodeName(locked).constData(), lockedFolder ? 0755 : 0644);
+    }
+}
+
 // A log folder named by bytes that are not UTF-8 is stored as those bytes and reads back as
 // the same name.
 TEST_F(SettingsStoreTest, FolderNameThatIsNotUtf8IsStoredAsItsBytes)
