@@ -1,5 +1,6 @@
 #include "platform/files/FileSave.h"
 
+#include "platform/files/FileKind.h"
 #include "platform/files/LocalFileName.h"
 
 #include <QDir>
@@ -82,21 +83,6 @@ QString shown(QByteArrayView name)
     return QDir::toNativeSeparators(displayFileName(fileNameFromLocal(name)));
 }
 
-QString kindOf(mode_t mode)
-{
-    if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
-    if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    return QStringLiteral("no regular file");
-}
-
 bool noOneMayWrite(mode_t mode)
 {
     return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -168,7 +154,7 @@ std::optional<Place> locate(QByteArrayView name, QString *error)
         place.reached = reached;
         place.leaf = path.mid(path.lastIndexOf('/') + 1);
         if (place.leaf.isEmpty() || place.leaf == "." || place.leaf == "..")
-            return refuseAt(error, given, reached, kindOf(S_IFDIR));
+            return refuseAt(error, given, reached, fileKind(S_IFDIR));
         place.folder = openFolder(base ? base.get() : AT_FDCWD, folderPart(path));
         if (!place.folder) {
             fail(error, QStringLiteral("the folder of %1 cannot be opened: %2")
@@ -189,7 +175,7 @@ std::optional<Place> locate(QByteArrayView name, QString *error)
             return place;
         }
         if (!S_ISLNK(info.st_mode))
-            return refuseAt(error, given, reached, kindOf(info.st_mode));
+            return refuseAt(error, given, reached, fileKind(info.st_mode));
         QByteArray target(PATH_MAX, Qt::Uninitialized);
         const ssize_t n = ::readlinkat(place.folder.get(), place.leaf.constData(), target.data(),
                                        size_t(target.size()));

@@ -1,5 +1,6 @@
 #include "platform/settingsstore/SettingsStore.h"
 
+#include "platform/files/FileKind.h"
 #include "platform/files/FileSave.h"
 #include "platform/files/LocalFileName.h"
 #include "platform/settingsstore/IniDocument.h"
@@ -63,21 +64,6 @@ struct SettingsFile
     QString why;
 };
 
-QString kindOf(mode_t mode)
-{
-    if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
-    if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    return QStringLiteral("no regular file");
-}
-
 // What a file that is no regular file is, named where its links lead.
 QString refusedAs(const QString &path, mode_t mode)
 {
@@ -86,9 +72,9 @@ QString refusedAs(const QString &path, mode_t mode)
         end.setFile(end.symLinkTarget());
     const QString shown = QDir::toNativeSeparators(displayFileName(path));
     if (end.filePath() == path)
-        return QStringLiteral("%1 is %2, not a regular file").arg(shown, kindOf(mode));
+        return QStringLiteral("%1 is %2, not a regular file").arg(shown, fileKind(mode));
     return QStringLiteral("%1 leads to %2, which is %3, not a regular file")
-        .arg(shown, QDir::toNativeSeparators(displayFileName(end.filePath())), kindOf(mode));
+        .arg(shown, QDir::toNativeSeparators(displayFileName(end.filePath())), fileKind(mode));
 }
 
 QString systemError(int code)
