@@ -9,6 +9,7 @@ PACKAGES=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   libasound2-dev libasound2-plugins
+  libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox libxtst-dev fonts-dejavu-core fonts-liberation2
   pulseaudio pulseaudio-utils sox lame
