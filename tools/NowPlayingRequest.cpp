@@ -48,7 +48,7 @@ std::optional<QUrl> parseEndpoint(const QString &text)
     const QUrl url(value, QUrl::StrictMode);
     const QString scheme = url.scheme();
     if (!url.isValid() || (scheme != u"https" && scheme != u"http") || url.host().isEmpty() ||
-        !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment() ||
+        url.port() == 0 || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment() ||
         (!url.path().isEmpty() && url.path() != u"/"))
         return std::nullopt;
     QUrl endpoint;

@@ -30,8 +30,8 @@ struct NowPlayingFields
 QByteArray nowPlayingQuery(const NowPlayingFields &fields);
 
 // The service's address as the setting holds it: "https" or "http", a host and at most a
-// port (a bare host means https). Anything more (a path, a query, a user part) or any
-// other scheme gives nothing, so the setting can only choose where the request goes.
+// port other than 0 (a bare host means https). Anything more (a path, a query, a user part)
+// or any other scheme gives nothing, so the setting can only choose where the request goes.
 std::optional<QUrl> parseEndpoint(const QString &text);
 
 // The endpoint with the submission path and the query.

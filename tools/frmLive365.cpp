@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaEnum>
+#include <QNetworkProxy>
 #include <QPushButton>
 
 using tunora::twipsRect;
@@ -57,6 +58,63 @@ QString textToFirstNul(const QString &text)
 {
     const qsizetype nul = text.indexOf(QChar(0));
     return nul < 0 ? text : text.left(nul);
+}
+
+// A name from the peer, cut to a short run of the characters names are made of.
+QString tokenOf(QByteArrayView value)
+{
+    QString token;
+    for (const char c : value) {
+        if (token.size() == 24)
+            break;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '+')
+            token += QLatin1Char(c);
+    }
+    return token;
+}
+
+QString badAnswerText(const QString &host, const HttpAnswer &answer)
+{
+    switch (answer.fault()) {
+    case HttpAnswer::Fault::HeadTooLong:
+        return QStringLiteral("%1 sent headers too long to read; the answer was not taken.")
+            .arg(host);
+    case HttpAnswer::Fault::ConflictingLength:
+        return QStringLiteral("%1 gave the answer two different lengths; it was not taken.")
+            .arg(host);
+    case HttpAnswer::Fault::UnreadableCoding:
+        return QStringLiteral("%1 sent the answer in a transfer coding that is not read here "
+                              "(%2); it was not taken.")
+            .arg(host, tokenOf(answer.header("Transfer-Encoding")));
+    case HttpAnswer::Fault::UnaskedEncoding:
+        return QStringLiteral("%1 sent the answer encoded (%2), which was not asked for; it is "
+                              "not shown.")
+            .arg(host, tokenOf(answer.header("Content-Encoding")));
+    case HttpAnswer::Fault::None:
+    case HttpAnswer::Fault::NotHttp:
+    case HttpAnswer::Fault::BadLength:
+    case HttpAnswer::Fault::EndedEarly:
+        break;
+    }
+    return QStringLiteral("%1 sent no readable answer.").arg(host);
+}
+
+// Where a refused redirect pointed, told without its path or query, which may hold anything.
+QString refusedPlace(const QUrl &address, const QUrl &from)
+{
+    const QString scheme = address.scheme();
+    if (!address.isValid())
+        return QStringLiteral("an address that cannot be read");
+    if (scheme != u"http" && scheme != u"https")
+        return QStringLiteral("a %1: address").arg(tokenOf(scheme.toLatin1()));
+    if (address.host().isEmpty())
+        return QStringLiteral("an address without a host");
+    if (address.port() == 0)
+        return QStringLiteral("port 0 of %1").arg(address.host());
+    if (from.scheme() == u"https")
+        return QStringLiteral("a plain http address after https");
+    return QStringLiteral("an address that cannot be used");
 }
 
 } // namespace
@@ -215,26 +273,46 @@ void frmLive365::answerArrived(HttpGet *request)
     case HttpGet::Outcome::NoConnection: {
         const char *name =
             QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(request->socketError());
-        showFailure(QStringLiteral("No answer from %1 (%2).")
-                        .arg(host, QString::fromLatin1(name ? name : "error")));
+        const QNetworkProxy &proxy = request->proxy();
+        showFailure(QStringLiteral("No answer from %1%2 (%3).")
+                        .arg(host,
+                             proxy.type() == QNetworkProxy::NoProxy
+                                 ? QString()
+                                 : QStringLiteral(" through the proxy %1:%2")
+                                       .arg(proxy.hostName())
+                                       .arg(proxy.port()),
+                             QString::fromLatin1(name ? name : "error")));
         return;
     }
     case HttpGet::Outcome::BadAnswer:
-        showFailure(answer.fault() == HttpAnswer::Fault::HeadTooLong
-                        ? QStringLiteral("%1 sent headers too long to read; the answer was "
-                                         "not taken.")
-                              .arg(host)
-                        : QStringLiteral("%1 sent no readable answer.").arg(host));
+        showFailure(badAnswerText(host, answer));
         return;
     case HttpGet::Outcome::TooManyRedirects:
         showFailure(QStringLiteral("%1 sent the request on too many times.").arg(host));
         return;
-    }
-    if (answer.body().isEmpty() && answer.status() >= 300) {
-        showFailure(QStringLiteral("%1 answered with status %2.").arg(host).arg(answer.status()));
+    case HttpGet::Outcome::AddressRefused:
+        showFailure(
+            QStringLiteral("%1 sent the request on to %2, which is not followed.")
+                .arg(host, refusedPlace(request->refusedAddress(), request->refusedFrom())));
         return;
     }
-    WebBrowser1->showAnswer(tunora::answerText(answer.body(), answer.header("Content-Type")));
+    const QString text = tunora::answerText(answer.body(), answer.header("Content-Type"));
+    if (answer.bodyCut()) {
+        showFailure(QStringLiteral("The answer was longer than %1 KiB; only its start is shown.")
+                        .arg(kAnswerLimits.body / 1024) +
+                    (text.isEmpty() ? QString() : QLatin1Char('\n') + text));
+        return;
+    }
+    if (text.isEmpty()) {
+        showFailure(
+            answer.status() >= 300
+                ? QStringLiteral("%1 answered with status %2.").arg(host).arg(answer.status())
+                : QStringLiteral("%1 answered with status %2 and nothing to show.")
+                      .arg(host)
+                      .arg(answer.status()));
+        return;
+    }
+    WebBrowser1->showAnswer(text);
 }
 
 void frmLive365::showFailure(const QString &text)

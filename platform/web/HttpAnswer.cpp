@@ -122,20 +122,41 @@ void HttpAnswer::parseHead()
         m_state = State::Done;
         return;
     }
-    if (header("Transfer-Encoding").toLower().contains("chunked")) {
+    for (const QByteArray &coding : headerValues("Content-Encoding")) {
+        if (coding.toLower() != "identity") {
+            fail(Fault::UnaskedEncoding);
+            return;
+        }
+    }
+    const QList<QByteArray> transferCodings = headerValues("Transfer-Encoding");
+    if (!transferCodings.isEmpty()) {
+        // Chunks are the one coding read here; any other (a compression, or no chunks at
+        // all, which leaves the end to a closed connection) is refused.
+        if (transferCodings.size() != 1 || transferCodings.front().toLower() != "chunked") {
+            fail(Fault::UnreadableCoding);
+            return;
+        }
         m_framing = Framing::Chunked;
         m_chunkStep = ChunkStep::Size;
         return;
     }
-    const QByteArray length = header("Content-Length");
-    if (length.isEmpty()) {
+    const QList<QByteArray> lengths = headerValues("Content-Length");
+    if (lengths.isEmpty()) {
         m_framing = Framing::ToClose;
         return;
     }
-    m_remaining = lengthOf(length, 10);
-    if (m_remaining < 0) {
-        fail(Fault::BadLength);
-        return;
+    m_remaining = lengthOf(lengths.front(), 10);
+    for (const QByteArray &length : lengths) {
+        const qint64 value = lengthOf(length, 10);
+        if (value < 0) {
+            fail(Fault::BadLength);
+            return;
+        }
+        // Two lengths: which one frames the answer is anyone's guess.
+        if (value != m_remaining) {
+            fail(Fault::ConflictingLength);
+            return;
+        }
     }
     m_framing = Framing::Length;
     if (m_remaining == 0)
@@ -218,9 +239,14 @@ void HttpAnswer::readChunked(QByteArrayView &bytes)
             break;
         }
         case ChunkStep::DataEnd:
+        case ChunkStep::DataEndLineFeed:
+            // A chunk's data ends with CR LF, or a bare LF; anything else, a second CR
+            // among it, is no chunk.
             if (bytes.front() == '\n') {
                 m_chunkStep = ChunkStep::Size;
-            } else if (bytes.front() != '\r') {
+            } else if (bytes.front() == '\r' && m_chunkStep == ChunkStep::DataEnd) {
+                m_chunkStep = ChunkStep::DataEndLineFeed;
+            } else {
                 fail(Fault::BadLength);
                 return;
             }
@@ -245,4 +271,19 @@ QByteArray HttpAnswer::header(QByteArrayView name) const
         if (key.size() == name.size() && qstrnicmp(key.constData(), name.data(), key.size()) == 0)
             return value;
     return QByteArray();
+}
+
+QList<QByteArray> HttpAnswer::headerValues(QByteArrayView name) const
+{
+    QList<QByteArray> values;
+    for (const auto &[key, value] : m_headers) {
+        if (key.size() != name.size() || qstrnicmp(key.constData(), name.data(), key.size()) != 0)
+            continue;
+        for (const QByteArray &item : value.split(',')) {
+            const QByteArray trimmed = item.trimmed();
+            if (!trimmed.isEmpty())
+                values.append(trimmed);
+        }
+    }
+    return values;
 }

@@ -9,7 +9,9 @@
 // An HTTP/1.x answer read as its bytes arrive, within fixed limits: the status line and
 // headers together may take `head` bytes, the body `body` bytes. A longer head is refused;
 // a longer body is cut, and what fits is kept. Nothing grows beyond the limits whatever the
-// peer sends.
+// peer sends. The body is taken only as it is (the request asks for no coding): an answer
+// whose length is given twice differently, whose transfer coding is anything but chunked,
+// or whose content is encoded (compressed) is refused as soon as its head is read.
 class HttpAnswer
 {
 public:
@@ -31,7 +33,10 @@ public:
         HeadTooLong,
         NotHttp,
         BadLength,
-        EndedEarly
+        EndedEarly,
+        ConflictingLength,
+        UnreadableCoding,
+        UnaskedEncoding
     };
 
     HttpAnswer();
@@ -50,6 +55,9 @@ public:
     // The first value of the header of this name (any letter case), without the blanks
     // around it; empty when there is none.
     QByteArray header(QByteArrayView name) const;
+    // Every value of the headers of this name, lists split at their commas, blanks taken off
+    // and empty items left out.
+    QList<QByteArray> headerValues(QByteArrayView name) const;
     const QByteArray &body() const { return m_body; }
     // The body was longer than its limit: body() holds its start.
     bool bodyCut() const { return m_bodyCut; }
@@ -65,7 +73,8 @@ private:
     {
         Size,
         Data,
-        DataEnd
+        DataEnd,
+        DataEndLineFeed
     };
 
     void fail(Fault fault);

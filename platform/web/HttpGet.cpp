@@ -1,7 +1,13 @@
 #include "platform/web/HttpGet.h"
 
+#include <QFuture>
+#include <QNetworkProxyFactory>
+#include <QPromise>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QThreadPool>
+
+#include <memory>
 
 namespace {
 
@@ -25,6 +31,30 @@ QByteArray hostHeader(const QUrl &url)
     return host;
 }
 
+// Where this client may go: http or https to a host and a port other than 0, and from https
+// to https only.
+bool isReachable(const QUrl &url, const QUrl &from)
+{
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == u"https" || scheme == u"http") && !url.host().isEmpty() &&
+           url.port() != 0 && !(from.scheme() == u"https" && scheme != u"https");
+}
+
+// The proxy the system's settings give for the address, asked on a thread of its own: a
+// proxy script or a desktop service may take its time.
+QFuture<QNetworkProxy> systemProxyFor(const QUrl &url)
+{
+    auto promise = std::make_shared<QPromise<QNetworkProxy>>();
+    QFuture<QNetworkProxy> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, query = QNetworkProxyQuery(url)] {
+        const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(query);
+        promise->addResult(proxies.value(0, QNetworkProxy(QNetworkProxy::NoProxy)));
+        promise->finish();
+    });
+    return future;
+}
+
 } // namespace
 
 HttpGet::HttpGet(const QUrl &url, std::chrono::milliseconds deadline, HttpAnswer::Limits limits,
@@ -34,7 +64,10 @@ HttpGet::HttpGet(const QUrl &url, std::chrono::milliseconds deadline, HttpAnswer
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] { end(Outcome::TimedOut); });
     m_deadline.start(deadline);
-    connectTo(url);
+    if (isReachable(url, QUrl()))
+        connectTo(url);
+    else
+        refuse(url, QUrl());
 }
 
 HttpGet::~HttpGet()
@@ -45,15 +78,37 @@ HttpGet::~HttpGet()
 void HttpGet::connectTo(const QUrl &url)
 {
     m_url = url;
+    if (m_url.path().isEmpty())
+        m_url.setPath(QStringLiteral("/"));
     m_answer = HttpAnswer(m_limits);
     m_received = 0;
-    const bool secure = url.scheme() == u"https";
-    if (secure && !QSslSocket::supportsSsl()) {
+    m_proxy = QNetworkProxy(QNetworkProxy::NoProxy);
+    const int hop = ++m_hop;
+    if (url.scheme() == u"https" && !QSslSocket::supportsSsl()) {
         m_socketError = QAbstractSocket::SslInternalError;
         // Reported from the event loop, as every other outcome is.
-        QTimer::singleShot(0, this, [this] { end(Outcome::NoConnection); });
+        QTimer::singleShot(0, this, [this, hop] {
+            if (hop == m_hop)
+                end(Outcome::NoConnection);
+        });
         return;
     }
+    systemProxyFor(url).then(this, [this, hop](const QNetworkProxy &proxy) {
+        if (hop == m_hop && m_outcome == Outcome::Pending)
+            openSocket(proxy);
+    });
+}
+
+void HttpGet::openSocket(const QNetworkProxy &proxy)
+{
+    const bool secure = m_url.scheme() == u"https";
+    const bool httpProxy =
+        proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy;
+    m_proxy = httpProxy || proxy.type() == QNetworkProxy::Socks5Proxy
+                  ? proxy
+                  : QNetworkProxy(QNetworkProxy::NoProxy);
+    m_wholeAddress = httpProxy && !secure;
+
     QTcpSocket *socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
     m_socket = socket;
     socket->setReadBufferSize(kSocketBuffer);
@@ -67,24 +122,46 @@ void HttpGet::connectTo(const QUrl &url)
         m_socketError = error;
         end(Outcome::NoConnection);
     });
+    if (m_wholeAddress) {
+        // Plain http goes to the proxy as it is, naming the whole address.
+        socket->setProxy(QNetworkProxy::NoProxy);
+        connect(socket, &QTcpSocket::connected, this, &HttpGet::sendRequest);
+        socket->connectToHost(proxy.hostName(), proxy.port());
+        return;
+    }
+    // Anything else goes through the proxy's tunnel, which Qt asks for (CONNECT or SOCKS),
+    // or straight to the server; never through whatever proxy the application holds.
+    QNetworkProxy tunnel = m_proxy;
+    if (tunnel.type() == QNetworkProxy::HttpCachingProxy)
+        tunnel.setType(QNetworkProxy::HttpProxy);
+    socket->setProxy(tunnel);
     if (secure) {
         auto *ssl = static_cast<QSslSocket *>(socket);
         connect(ssl, &QSslSocket::encrypted, this, &HttpGet::sendRequest);
-        ssl->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+        ssl->connectToHostEncrypted(m_url.host(), quint16(m_url.port(443)));
     } else {
         connect(socket, &QTcpSocket::connected, this, &HttpGet::sendRequest);
-        socket->connectToHost(url.host(), quint16(url.port(80)));
+        socket->connectToHost(m_url.host(), quint16(m_url.port(80)));
     }
 }
 
 void HttpGet::sendRequest()
 {
-    QByteArray target =
-        m_url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (!target.startsWith('/'))
-        target.prepend('/');
+    QByteArray target;
+    QByteArray proxyAuthorization;
+    if (m_wholeAddress) {
+        target = m_url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+        if (!m_proxy.user().isEmpty())
+            proxyAuthorization = "Proxy-Authorization: Basic " +
+                                 (m_proxy.user() + u':' + m_proxy.password()).toUtf8().toBase64() +
+                                 "\r\n";
+    } else {
+        target = m_url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+        if (!target.startsWith('/'))
+            target.prepend('/');
+    }
     m_socket->write("GET " + target + " HTTP/1.1\r\nHost: " + hostHeader(m_url) +
-                    "\r\nAccept: */*\r\nAccept-Encoding: identity\r\n"
+                    "\r\nAccept: */*\r\nAccept-Encoding: identity\r\n" + proxyAuthorization +
                     "User-Agent: Tunora Broadcast\r\nConnection: close\r\n\r\n");
 }
 
@@ -133,11 +210,8 @@ void HttpGet::answerDone()
         return;
     }
     const QUrl next = m_url.resolved(QUrl::fromEncoded(location));
-    const QString scheme = next.scheme();
-    // Where the answer points nowhere this request may go, it is the answer.
-    if (!next.isValid() || next.host().isEmpty() || (scheme != u"https" && scheme != u"http") ||
-        (m_url.scheme() == u"https" && scheme != u"https")) {
-        end(Outcome::Answered);
+    if (!isReachable(next, m_url)) {
+        refuse(next, m_url);
         return;
     }
     if (++m_redirects > kMostRedirects) {
@@ -146,6 +220,15 @@ void HttpGet::answerDone()
     }
     dropSocket();
     connectTo(next);
+}
+
+void HttpGet::refuse(const QUrl &url, const QUrl &from)
+{
+    m_refused = url;
+    m_refusedFrom = from;
+    dropSocket();
+    // Reported from the event loop, as every other outcome is.
+    QTimer::singleShot(0, this, [this] { end(Outcome::AddressRefused); });
 }
 
 void HttpGet::end(Outcome outcome)
@@ -160,6 +243,7 @@ void HttpGet::end(Outcome outcome)
 
 void HttpGet::abort()
 {
+    ++m_hop;
     m_deadline.stop();
     dropSocket();
     if (m_outcome == Outcome::Pending)

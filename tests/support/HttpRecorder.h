@@ -62,6 +62,11 @@ struct HttpResponse
     // The status line, then one header line that never ends: the server keeps sending it
     // as fast as the client takes it, until the client hangs up.
     bool endlessHeader = false;
+    // A chunked answer whose first chunk is followed by carriage returns without end.
+    bool endlessCarriageReturns = false;
+    // As a proxy asked to open a tunnel: "200 Connection established", and the connection
+    // stays open; whatever the client sends next lands in `received`.
+    bool tunnel = false;
 };
 
 // A plain HTTP server on 127.0.0.1 that records every request it gets and answers each
@@ -160,7 +165,16 @@ private:
     {
         socket->setProperty("answered", true);
         if (response.endlessHeader) {
-            sendEndlessHeader(socket);
+            sendEndless(socket, "HTTP/1.1 200 OK\r\nX-Filler: ", 'a');
+            return;
+        }
+        if (response.endlessCarriageReturns) {
+            sendEndless(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc",
+                        '\r');
+            return;
+        }
+        if (response.tunnel) {
+            socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
             return;
         }
         QByteArray head = "HTTP/1.1 " + response.status + "\r\n";
@@ -192,16 +206,17 @@ private:
         timer->start(intervalMs);
     }
 
-    static void sendEndlessHeader(QTcpSocket *socket)
+    // `start`, then `filler` bytes as fast as the client takes them, until it hangs up.
+    static void sendEndless(QTcpSocket *socket, const QByteArray &start, char filler)
     {
-        static const QByteArray filler(64 * 1024, 'a');
-        socket->write("HTTP/1.1 200 OK\r\nX-Filler: ");
+        const QByteArray block(64 * 1024, filler);
+        socket->write(start);
         // Topped up whenever the client has taken what was sent.
-        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
-            if (socket->bytesToWrite() < filler.size())
-                socket->write(filler);
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, block] {
+            if (socket->bytesToWrite() < block.size())
+                socket->write(block);
         });
-        socket->write(filler);
+        socket->write(block);
     }
 
     QTcpServer m_server;

@@ -126,6 +126,7 @@ TEST(NowPlayingRequestTest, EndpointSettingChoosesSchemeHostAndPortOnly)
         {QStringLiteral(" https://Live.Example/ "), QStringLiteral("https://live.example")},
         {QStringLiteral("live.example"), QStringLiteral("https://live.example")},
         {QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.1:8080")},
+        {QStringLiteral("http://127.0.0.1:0"), QString()},
         {QStringLiteral("ftp://live.example"), QString()},
         {QStringLiteral("file:///etc/passwd"), QString()},
         {QStringLiteral("https://user:pw@live.example"), QString()},
@@ -583,9 +584,72 @@ TEST_F(frmLive365Test, AnOversizedAnswerIsCutOff)
     sendSong(QStringLiteral("x"));
     ASSERT_TRUE(server->waitForRequests(1));
     ASSERT_TRUE(waitUntilIdle());
-    const qsizetype shown = w.WebBrowser1->toPlainText().size();
-    EXPECT_GT(shown, 0);
-    EXPECT_LE(shown, 8 * 1024);
+    const QString shown = w.WebBrowser1->toPlainText();
+    const QString notice =
+        QStringLiteral("The answer was longer than 8 KiB; only its start is shown.\n");
+    ASSERT_TRUE(shown.startsWith(notice)) << shown.left(100).toStdString();
+    const qsizetype kept = shown.size() - notice.size();
+    EXPECT_GT(kept, 0);
+    EXPECT_LE(kept, 8 * 1024);
+}
+
+// Answers that are no page to show: the window says in one line what happened.
+TEST_F(frmLive365Test, AnswersThatAreNoPageSayWhatHappened)
+{
+    const auto answer = [](const QByteArray &status, const QByteArray &headers,
+                           const QByteArray &body) {
+        HttpRecorder::Response response;
+        response.status = status;
+        response.headers = headers;
+        response.body = body;
+        return response;
+    };
+    struct Case
+    {
+        const char *name;
+        HttpRecorder::Response response;
+        QString shown;
+    };
+    HttpRecorder::Response noContent = answer("204 No Content", "", "");
+    noContent.contentType.clear();
+    const Case cases[] = {
+        {"CutAtItsLimit", answer("200 OK", "", nestedTables(10000, "Song accepted")),
+         QStringLiteral("The answer was longer than 8 KiB; only its start is shown.")},
+        {"NoContent", noContent,
+         QStringLiteral("127.0.0.1 answered with status 204 and nothing to show.")},
+        {"PageWithoutText",
+         answer("200 OK", "", "<html><head><title>OK</title></head><body><script>ok()</script>"),
+         QStringLiteral("127.0.0.1 answered with status 200 and nothing to show.")},
+        {"RedirectToAFile",
+         answer("302 Found", "Location: file:///etc/passwd\r\n", "<p>Moved to the file</p>"),
+         QStringLiteral("127.0.0.1 sent the request on to a file: address, which is not "
+                        "followed.")},
+        {"RedirectToPortZero",
+         answer("307 Temporary Redirect", "Location: http://127.0.0.1:0/x\r\n", ""),
+         QStringLiteral("127.0.0.1 sent the request on to port 0 of 127.0.0.1, which is not "
+                        "followed.")},
+        {"EncodedWithoutBeingAsked",
+         answer("200 OK", "Content-Encoding: gzip\r\n",
+                QByteArray::fromHex("1f8b08000000000000ff0bcecf4b57484c4e4e2d28494d0100")),
+         QStringLiteral("127.0.0.1 sent the answer encoded (gzip), which was not asked for; it "
+                        "is not shown.")},
+        {"TwoLengths", answer("200 OK", "Content-Length: 3\r\n", "<p>Song accepted</p>"),
+         QStringLiteral("127.0.0.1 gave the answer two different lengths; it was not taken.")},
+        {"TransferCodingOtherThanChunks",
+         answer("200 OK", "Transfer-Encoding: gzip\r\n", "<p>Song accepted</p>"),
+         QStringLiteral("127.0.0.1 sent the answer in a transfer coding that is not read here "
+                        "(gzip); it was not taken.")},
+    };
+    frmLive365 &w = window();
+    switchOn();
+    size_t sent = 0;
+    for (const Case &c : cases) {
+        server->respond = [&](const HttpRecorder::Request &) { return c.response; };
+        sendSong(QStringLiteral("x"));
+        ASSERT_TRUE(server->waitForRequests(++sent)) << c.name;
+        ASSERT_TRUE(waitUntilIdle()) << c.name;
+        EXPECT_EQ(w.WebBrowser1->toPlainText(), c.shown) << c.name;
+    }
 }
 
 // A browser follows the service where it sends the request on; a chain that never ends is
@@ -694,6 +758,14 @@ HostileCase endlessHeader()
     return {"EndlessHeader", response, QStringLiteral("127.0.0.1 sent headers too long to read")};
 }
 
+HostileCase endlessCarriageReturns()
+{
+    HttpRecorder::Response response;
+    response.endlessCarriageReturns = true;
+    return {"EndlessCarriageReturnsAfterAChunk", response,
+            QStringLiteral("127.0.0.1 sent no readable answer.")};
+}
+
 class HostileAnswerTest : public frmLive365Test, public ::testing::WithParamInterface<HostileCase>
 {
 };
@@ -732,7 +804,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   QStringLiteral("Song accepted")},
                       HostileCase{"NestedTables100", html(nestedTables(100, "Song accepted")),
                                   QStringLiteral("Song accepted")},
-                      neverAnswers(), drips(), endlessHeader()),
+                      neverAnswers(), drips(), endlessHeader(), endlessCarriageReturns()),
     [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
 
 TEST_F(frmLive365Test, PicturesTheAnswerNamesAreNeverRead)
