@@ -68,13 +68,13 @@ void frmPlayer::nowPlayingHandOff(QTreeWidgetItem *item, double length)
     // The first song load loads the window, hidden.
     frmLive365 &live = forms().live365();
     if (item) {
-        live.txtTitle->setText(item->text(ColTitle));
+        live.txtTitle->setName(item->text(ColTitle));
         live.txtArtist->setText(item->text(ColArtist));
         live.txtAlbum->setText(item->text(ColCd));
     }
     live.txtSeconds->setText(QString::number(static_cast<int64_t>(length)));
     if (item)
-        live.txtFilename->setText(NowPlayingFileName(item->text(ColLocation)));
+        live.txtFilename->setName(NowPlayingFileName(item->text(ColLocation)));
     live.cmdSendId3Tags_Click();
 }
 

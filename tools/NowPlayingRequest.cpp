@@ -1,5 +1,7 @@
 #include "tools/NowPlayingRequest.h"
 
+#include "platform/files/LocalFileName.h"
+
 namespace tunora {
 
 namespace {
@@ -13,7 +15,8 @@ bool isUnreserved(char c)
 QByteArray percentEncodeQueryValue(const QString &text)
 {
     static const char hex[] = "0123456789ABCDEF";
-    const QByteArray bytes = text.toUtf8();
+    // A file name's bytes that are not UTF-8 go as they are.
+    const QByteArray bytes = localFileName(text);
     QByteArray encoded;
     encoded.reserve(bytes.size() * 3);
     for (const char c : bytes) {

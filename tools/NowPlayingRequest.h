@@ -8,9 +8,10 @@
 
 namespace tunora {
 
-// Every UTF-8 byte of the text outside the unreserved characters (letters, digits, "-",
-// ".", "_", "~") written as "%" and two upper-case hexadecimal digits, so that no typed or
-// tagged text can change the form of a query.
+// Every byte of the text outside the unreserved characters (letters, digits, "-", ".", "_",
+// "~") written as "%" and two upper-case hexadecimal digits, so that no typed or tagged text
+// can change the form of a query. The text goes as UTF-8, except the bytes of a file name
+// that are not UTF-8 (kept as platform/files keeps them), which go as they are.
 QByteArray percentEncodeQueryValue(const QString &text);
 
 // The values of one song submission, as the window's text boxes hold them.

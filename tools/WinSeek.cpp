@@ -69,18 +69,6 @@ void showFailedFolder(QWidget *parent, const QString &folder)
         kProgramTitle, QMessageBox::Ok, QMessageBox::Warning);
 }
 
-// Tag fields end at their first NUL, as in the deck lists, and a file name holding bytes of
-// another code page shows them as characters, not as boxes.
-class ResultTextDelegate : public TextToFirstNulDelegate
-{
-public:
-    using TextToFirstNulDelegate::TextToFirstNulDelegate;
-    QString displayText(const QVariant &value, const QLocale &locale) const override
-    {
-        return tunora::displayFileName(TextToFirstNulDelegate::displayText(value, locale));
-    }
-};
-
 qint64 steadyMs()
 {
     static QElapsedTimer clock;
@@ -161,7 +149,7 @@ void WinSeek::createControls()
     lstClipList->setGeometry(twipsRect(120, 720, 5805, 2355));
     lstClipList->setRootIsDecorated(false);
     lstClipList->setAllColumnsShowFocus(true);
-    lstClipList->setItemDelegate(new ResultTextDelegate(lstClipList));
+    lstClipList->setItemDelegate(new TextToFirstNulDelegate(lstClipList));
     // The system's list colours, not the window's grey.
     lstClipList->setPalette(QPalette());
     lstFoundFiles = new tunora::FileDragList(Picture2);

@@ -161,10 +161,14 @@ frmLive365::frmLive365(QWidget *parent) : QWidget(parent, Qt::Tool)
     txtPassword->setPlaceholderText(QStringLiteral("Live365Password"));
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    txtTitle = textBox(this, QStringLiteral("Title"), 960, 1080, 3015);
+    // The title of a song without a tag, and the file name, are a file's name: shown as the
+    // lists show it, sent as its bytes.
+    txtTitle = new NameBox(QStringLiteral("Title"), this);
+    txtTitle->setGeometry(twipsRect(960, 1080, 3015, 285));
     txtArtist = textBox(this, QStringLiteral("Artist"), 960, 1440, 3015);
     txtAlbum = textBox(this, QStringLiteral("Album"), 960, 1800, 3015);
-    txtFilename = textBox(this, QStringLiteral("filename"), 960, 2160, 3015);
+    txtFilename = new NameBox(QStringLiteral("filename"), this);
+    txtFilename->setGeometry(twipsRect(960, 2160, 3015, 285));
     txtSeconds = textBox(this, QStringLiteral("60"), 1920, 2520, 855);
 
     QFont bold = font();
@@ -227,11 +231,11 @@ void frmLive365::cmdSendId3Tags_Click()
     tunora::NowPlayingFields fields;
     fields.pass = textToFirstNul(txtPassword->text());
     fields.handle = textToFirstNul(txtUserName->text());
-    fields.title = textToFirstNul(txtTitle->text());
+    fields.title = textToFirstNul(txtTitle->name());
     fields.artist = textToFirstNul(txtArtist->text());
     fields.album = textToFirstNul(txtAlbum->text());
     fields.seconds = textToFirstNul(txtSeconds->text());
-    fields.fileName = textToFirstNul(txtFilename->text());
+    fields.fileName = textToFirstNul(txtFilename->name());
 
     // The address holds the password: it goes nowhere but to the service, and is never
     // stored or shown.

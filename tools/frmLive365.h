@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/web/HttpGet.h"
+#include "tools/NameBox.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -31,10 +32,10 @@ public:
     std::array<QLabel *, 8> Label2{};
     QLineEdit *txtUserName = nullptr;
     QLineEdit *txtPassword = nullptr;
-    QLineEdit *txtTitle = nullptr;
+    NameBox *txtTitle = nullptr;
     QLineEdit *txtArtist = nullptr;
     QLineEdit *txtAlbum = nullptr;
-    QLineEdit *txtFilename = nullptr;
+    NameBox *txtFilename = nullptr;
     QLineEdit *txtSeconds = nullptr;
     QCheckBox *chkSend = nullptr;
     AnswerBrowser *WebBrowser1 = nullptr;

@@ -1,5 +1,6 @@
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/settingsstore/SettingsStore.h"
 #include "support/DeckFixture.h"
 #include "support/FileBytes.h"
@@ -105,6 +106,33 @@ TEST_F(NowPlayingHandOffTest, EverySongLoadFillsTheWindowAndSendsOnlyWhileTheSwi
     EXPECT_EQ(values(server.requests[1]),
               QStringList({"version=2", "pass=pw", "handle=station", "title=Three", "artist=A3",
                            "album=B3", "seconds=70", "fileName=three.mp3"}));
+}
+
+// A song without a tag whose file name is not UTF-8: the window shows the name as the lists
+// do, and the service receives the name's own bytes, in the title as in the file name.
+TEST_F(NowPlayingHandOffTest, NameThatIsNotUtf8IsShownAsTheListsShowItAndSentAsItsBytes)
+{
+    frmPlayer &player = windows->player();
+    const QString name = tunora::fileNameFromLocal("/music/M\xfcller \x80.mp3");
+    player.AddFileToList(name, 0, player.lstClipList);
+    graphs.setDuration(name, 200);
+    switchOn(QStringLiteral("station"), QStringLiteral("pw"));
+
+    player.btnPlay_Click();
+    ASSERT_TRUE(server.waitForRequests(1));
+    frmLive365 &live = windows->live365();
+    EXPECT_EQ(live.txtTitle->text(), QStringLiteral("M\u00fcller \u20ac"));
+    EXPECT_EQ(live.txtFilename->text(), QStringLiteral("M\u00fcller \u20ac.mp3"));
+    const QByteArray &target = server.requests.front().target;
+    EXPECT_TRUE(target.contains("&title=M%FCller%20%80&")) << target.constData();
+    EXPECT_TRUE(target.endsWith("&fileName=M%FCller%20%80.mp3")) << target.constData();
+
+    // A name typed over the box goes as typed.
+    live.txtFilename->setText(QStringLiteral("M\u00fcller.mp3"));
+    live.cmdSendId3Tags_Click();
+    ASSERT_TRUE(server.waitForRequests(2));
+    EXPECT_TRUE(server.requests.back().target.endsWith("&fileName=M%C3%BCller.mp3"))
+        << server.requests.back().target.constData();
 }
 
 TEST_F(NowPlayingHandOffTest, CredentialsTypedBeforeTheFirstSongAreSent)

@@ -1,6 +1,7 @@
 #include "decks/DeckWindow.h"
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/files/RegularFile.h"
 #include "platform/shell/MessageBox.h"
 #include "support/DeckFixture.h"
@@ -8,6 +9,8 @@
 #include "support/FileSizeLimit.h"
 #include "support/MessageLog.h"
 #include "support/TaggedMp3.h"
+#include "tools/FileDrag.h"
+#include "tools/WinSeek.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -119,6 +122,38 @@ TEST_F(PlaylistFilesTest, NulPaddedTagFieldsShowTheirTextUpToTheFirstNul)
     EXPECT_EQ(shown(DeckWindow::ColLocation), file);
     EXPECT_EQ(player().row(1)->text(DeckWindow::ColTitle),
               QStringLiteral("Tone") + QString(26, QChar(0)));
+}
+
+// A file without a tag whose name holds bytes of another code page than UTF-8: every list
+// shows its title and location with each such byte as its Windows-1252 character, as the
+// search window always did, and the rows keep the name's bytes.
+TEST_F(PlaylistFilesTest, NameThatIsNotUtf8ShowsTheSameInEveryList)
+{
+    const QByteArray bytes = QFile::encodeName(dir.path()) + "/M\xfcller \x80.wav";
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString name = tunora::fileNameFromLocal(bytes);
+    player().OpenFile(name);
+    windows->player2().OpenFile(name);
+    player().AddFileToList(name, 0, windows->seek().lstClipList);
+
+    const QString title = QStringLiteral("M\u00fcller \u20ac");
+    const QTreeWidget *lists[] = {player().lstClipList, windows->player2().lstClipList,
+                                  windows->seek().lstClipList};
+    for (const QTreeWidget *list : lists) {
+        ASSERT_EQ(list->topLevelItemCount(), 1) << list->objectName().toStdString();
+        const QTreeWidgetItem *row = list->topLevelItem(0);
+        EXPECT_EQ(row->text(DeckWindow::ColLocation), name);
+        const auto *delegate = qobject_cast<QStyledItemDelegate *>(list->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        const auto shown = [&](int column) {
+            return delegate->displayText(row->data(column, Qt::DisplayRole), QLocale());
+        };
+        EXPECT_EQ(shown(DeckWindow::ColTitle), title);
+        EXPECT_EQ(shown(DeckWindow::ColLocation),
+                  dir.path() + QLatin1Char('/') + title + QStringLiteral(".wav"));
+    }
 }
 
 struct InsertCase

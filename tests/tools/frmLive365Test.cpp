@@ -1,5 +1,6 @@
 #include "tools/frmLive365.h"
 #include "app/Forms.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/settingsstore/SettingsStore.h"
 #include "support/FileBytes.h"
 #include "support/HttpRecorder.h"
@@ -90,6 +91,12 @@ TEST(NowPlayingRequestTest, EveryByteOutsideTheUnreservedOnesIsEncoded)
     for (const Case &c : cases) {
         EXPECT_EQ(tunora::percentEncodeQueryValue(c.text), c.encoded) << c.text.toStdString();
         EXPECT_EQ(QString::fromUtf8(QByteArray::fromPercentEncoding(c.encoded)), c.text);
+    }
+    // A file name's bytes that are not UTF-8 go as the bytes they are, beside UTF-8 ones.
+    for (const QByteArray name : {QByteArray("M\xfcller \xc3\xa9.mp3"), QByteArray("\x80\xff")}) {
+        const QByteArray encoded = tunora::percentEncodeQueryValue(tunora::fileNameFromLocal(name));
+        EXPECT_EQ(QByteArray::fromPercentEncoding(encoded), name) << encoded.constData();
+        EXPECT_FALSE(encoded.contains("%3F")) << encoded.constData();
     }
 }
 
