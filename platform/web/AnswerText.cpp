@@ -90,8 +90,6 @@ bool isCell(const char *name)
     return isNamed(name, {"td", "th"});
 }
 
-// ---- Decoding
-
 // The charset parameter of a Content-Type value, quotes taken off.
 QByteArray charsetParameter(const QByteArray &contentType)
 {
@@ -239,8 +237,6 @@ QString decoded(QByteArrayView body, const QByteArray &contentType, bool html)
     return encoding->decode(body);
 }
 
-// ---- Character references
-
 // The character a numeric reference stands for in a browser: the numbers 128 to 159 as
 // Windows-1252 has them, U+FFFD for what is no character.
 char32_t referencedCharacter(char32_t code)
@@ -350,8 +346,6 @@ qsizetype rewriteReference(QStringView s, qsizetype at, QString &out)
     return at + 1;
 }
 
-// ---- Markup the parser reads otherwise than browsers
-
 // Where a character next stands from a place on, remembered while the places grow, so that
 // a page of many openings without their end is still read in one pass.
 class NextOf
@@ -444,8 +438,6 @@ QString forParser(QStringView s)
     }
     return out;
 }
-
-// ---- Text
 
 // Builds the shown text: runs of blanks become one blank, line ends come only from
 // blocks, and no line begins or ends with a blank.
