@@ -224,6 +224,20 @@ inline RatioReporter runAndCompare(int &argc, char **argv, const std::string &ba
     return reporter;
 }
 
+// Runs the benchmarks the command line selects into the reporter, the repetitions of all of
+// them interleaved in random order unless the command line says otherwise: a load on the
+// machine that comes and goes weighs on each alike.
+inline void runInterleaved(int argc, char **argv, benchmark::BenchmarkReporter &reporter)
+{
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
+
 // As runAndCompare, for benchmarks that run repetitions: the repetitions of all of them run
 // interleaved in random order (unless the command line says otherwise), so that a load on the
 // machine that comes and goes weighs on the measured one and its base alike. The verdict goes
@@ -232,14 +246,8 @@ inline RatioReporter runInterleavedAndCompare(int argc, char **argv, const std::
                                               const std::string &measured, const char *what,
                                               double target)
 {
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    runInterleaved(argc, argv, reporter);
     const auto cpu = reporter.cpuRatio(base, measured);
     const auto wall = reporter.ratio(base, measured);
     if (cpu && wall)

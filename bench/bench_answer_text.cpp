@@ -3,6 +3,7 @@
 // bytes, reporting nothing. The closing lines print each page's medians in processor time and
 // their ratio, and the slowest page against the 100 ms a window may hold up the decks' timers;
 // the repetitions of both run interleaved in random order.
+#include "bench/BenchSupport.h"
 #include "platform/web/AnswerText.h"
 
 #include <QByteArray>
@@ -93,7 +94,7 @@ void pageArguments(benchmark::internal::Benchmark *benchmark)
 }
 
 // Prints, per page, the medians of both in processor time and their ratio.
-class RatioReporter : public benchmark::ConsoleReporter
+class PageReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -145,13 +146,7 @@ BENCHMARK(BM_libxml2Floor)
 
 int main(int argc, char **argv)
 {
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    PageReporter reporter;
+    tunora::bench::runInterleaved(argc, argv, reporter);
     return 0;
 }

@@ -489,35 +489,29 @@ struct Reader
     int hidden = 0;
 };
 
-const char *nameOf(const xmlChar *name)
+// An element's start or end: hidden content is counted in and out; a block's edges are line
+// ends, a cell's are blanks.
+void elementEdge(Reader &reader, const xmlChar *tag, int hiddenStep)
 {
-    return reinterpret_cast<const char *>(name);
+    const char *name = reinterpret_cast<const char *>(tag);
+    if (isHidden(name))
+        reader.hidden = std::max(0, reader.hidden + hiddenStep);
+    else if (reader.hidden > 0)
+        return;
+    else if (isBlock(name))
+        reader.out.lineEnd();
+    else if (isCell(name))
+        reader.out.character(u' ');
 }
 
 void elementStarts(void *data, const xmlChar *name, const xmlChar **)
 {
-    auto *reader = static_cast<Reader *>(data);
-    if (isHidden(nameOf(name)))
-        ++reader->hidden;
-    else if (reader->hidden > 0)
-        return;
-    else if (isBlock(nameOf(name)))
-        reader->out.lineEnd();
-    else if (isCell(nameOf(name)))
-        reader->out.character(u' ');
+    elementEdge(*static_cast<Reader *>(data), name, 1);
 }
 
 void elementEnds(void *data, const xmlChar *name)
 {
-    auto *reader = static_cast<Reader *>(data);
-    if (isHidden(nameOf(name)))
-        reader->hidden = std::max(0, reader->hidden - 1);
-    else if (reader->hidden > 0)
-        return;
-    else if (isBlock(nameOf(name)))
-        reader->out.lineEnd();
-    else if (isCell(nameOf(name)))
-        reader->out.character(u' ');
+    elementEdge(*static_cast<Reader *>(data), name, -1);
 }
 
 void characters(void *data, const xmlChar *text, int length)
