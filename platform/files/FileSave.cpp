@@ -477,12 +477,6 @@ Made makeWhole(Place &place, QByteArrayView bytes, bool &nameless, QString *erro
     return Made::Done;
 }
 
-QString keptChanging(QByteArrayView name)
-{
-    return QStringLiteral("%1 kept changing while it was written; nothing was written")
-        .arg(shown(name));
-}
-
 // Opens for appending exactly the file that `place` found, never anything put in its place:
 // an empty handle with `code` 0 when the name changed, with the error otherwise.
 Fd openToAppend(const Place &place, int &code)
@@ -510,16 +504,15 @@ Fd openToAppend(const Place &place, int &code)
     return fd;
 }
 
-} // namespace
-
-bool saveWholeFile(QByteArrayView name, QByteArrayView bytes, QString *error)
+// Runs `step` on the place the name leads to until it is done or fails; the name is looked
+// up again when the step found it changed.
+template <typename Step> bool eachRound(QByteArrayView name, QString *error, Step step)
 {
-    bool nameless = true;
     for (int round = 0; round < kMaxRounds; ++round) {
         std::optional<Place> place = locate(name, error);
-        if (!place || !mayReplace(*place, error))
+        if (!place)
             return false;
-        switch (makeWhole(*place, bytes, nameless, error)) {
+        switch (step(*place)) {
         case Made::Done:
             return true;
         case Made::Failed:
@@ -528,40 +521,45 @@ bool saveWholeFile(QByteArrayView name, QByteArrayView bytes, QString *error)
             break;
         }
     }
-    return fail(error, keptChanging(name));
+    return fail(error, QStringLiteral("%1 kept changing while it was written; nothing was written")
+                           .arg(shown(name)));
+}
+
+} // namespace
+
+bool saveWholeFile(QByteArrayView name, QByteArrayView bytes, QString *error)
+{
+    bool nameless = true;
+    return eachRound(name, error, [&](Place &place) {
+        if (!mayReplace(place, error))
+            return Made::Failed;
+        return makeWhole(place, bytes, nameless, error);
+    });
 }
 
 bool appendWhole(QByteArrayView name, QByteArrayView bytes, QString *error)
 {
     bool nameless = true;
-    for (int round = 0; round < kMaxRounds; ++round) {
-        std::optional<Place> place = locate(name, error);
-        if (!place)
-            return false;
-        if (!place->exists) {
-            if (!mayReplace(*place, error))
-                return false;
+    return eachRound(name, error, [&](Place &place) {
+        if (!place.exists) {
+            if (!mayReplace(place, error))
+                return Made::Failed;
             // Made whole with its first bytes: a failure leaves no empty file behind.
-            switch (makeWhole(*place, bytes, nameless, error)) {
-            case Made::Done:
-                return true;
-            case Made::Failed:
-                return false;
-            case Made::Again:
-                continue;
-            }
+            return makeWhole(place, bytes, nameless, error);
         }
-        if (noOneMayWrite(place->info.st_mode))
-            return fail(
-                error,
-                QStringLiteral("%1 is read-only; nothing was written").arg(shown(place->reached)));
+        if (noOneMayWrite(place.info.st_mode)) {
+            fail(error,
+                 QStringLiteral("%1 is read-only; nothing was written").arg(shown(place.reached)));
+            return Made::Failed;
+        }
         int code = 0;
-        Fd fd = openToAppend(*place, code);
+        Fd fd = openToAppend(place, code);
         if (!fd) {
-            if (code != 0)
-                return fail(error, QStringLiteral("%1 cannot be written: %2")
-                                       .arg(shown(place->reached), systemError(code)));
-            continue;
+            if (code == 0)
+                return Made::Again;
+            fail(error, QStringLiteral("%1 cannot be written: %2")
+                            .arg(shown(place.reached), systemError(code)));
+            return Made::Failed;
         }
         const off_t before = ::lseek(fd.get(), 0, SEEK_END);
         qsizetype done = 0;
@@ -571,12 +569,13 @@ bool appendWhole(QByteArrayView name, QByteArrayView bytes, QString *error)
             code = errno;
         if (fd.close() != 0 && code == 0)
             code = errno;
-        if (code != 0)
-            return fail(error, QStringLiteral("%1 could not be written: %2")
-                                   .arg(shown(place->reached), systemError(code)));
-        return true;
-    }
-    return fail(error, keptChanging(name));
+        if (code != 0) {
+            fail(error, QStringLiteral("%1 could not be written: %2")
+                            .arg(shown(place.reached), systemError(code)));
+            return Made::Failed;
+        }
+        return Made::Done;
+    });
 }
 
 } // namespace tunora

@@ -153,6 +153,7 @@ bool isNullDevice(const QByteArray &path)
 class FileSaveTest : public ::testing::Test
 {
 protected:
+    ~FileSaveTest() override { tunora::setSettingsFolder(QString()); }
     QByteArray path(const char *name) const { return local(dir.filePath(QString::fromUtf8(name))); }
     QTemporaryDir dir;
 };
@@ -162,7 +163,7 @@ protected:
 TEST_F(FileSaveTest, NameSwappedWithALinkToADeviceNeverReachesTheDevice)
 {
     constexpr int kSaves = 1500;
-    for (const tunora::test::Save &save : tunora::test::fileSaves()) {
+    for (const tunora::test::Save &save : tunora::test::everySave()) {
         SCOPED_TRACE(save.name);
         const QByteArray folder = path(save.name).replace(' ', '-');
         const QByteArray target = folder + '/' + local(save.file);

@@ -3,6 +3,7 @@
 #include "platform/fileclasses/FileClasses.h"
 #include "platform/files/FileSave.h"
 #include "platform/files/LocalFileName.h"
+#include "platform/settingsstore/SettingsStore.h"
 
 #include <QString>
 
@@ -54,6 +55,25 @@ inline std::vector<Save> fileSaves()
                                       &error);
          }},
     };
+}
+
+// Every kind of save: the files above and the settings file. The settings row points the
+// settings store at the folder; a test that runs it sets it back.
+inline std::vector<Save> everySave()
+{
+    std::vector<Save> saves = fileSaves();
+    saves.push_back({"settings", QStringLiteral("Tunora Broadcast.ini"),
+                     [](const QString &folder, QString &error) {
+                         setSettingsFolder(folder);
+                         clearSettingsWriteFailure();
+                         SaveSetting(QStringLiteral("Tunora Broadcast"),
+                                     QStringLiteral("Directory"), QStringLiteral("DefaultDir"),
+                                     QStringLiteral("/music"));
+                         error = settingsWriteFailure();
+                         clearSettingsWriteFailure();
+                         return error.isEmpty();
+                     }});
+    return saves;
 }
 
 } // namespace tunora::test

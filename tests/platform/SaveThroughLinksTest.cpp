@@ -1,8 +1,6 @@
 // Every kind of save the program makes writes only a regular file: a link is followed to a
 // regular file or a name that does not exist yet, and a link to a device, a FIFO, a socket
 // or a folder is refused with a message naming it, leaving it what it was.
-#include "platform/settingsstore/SettingsStore.h"
-
 #include "FileWriters.h"
 
 #include "support/FileBytes.h"
@@ -20,6 +18,7 @@
 #include <map>
 
 using namespace std::chrono_literals;
+using tunora::test::everySave;
 using tunora::test::Kind;
 using tunora::test::kindOf;
 using tunora::test::readBytes;
@@ -27,23 +26,6 @@ using tunora::test::Save;
 using tunora::test::writeBytes;
 
 namespace {
-
-std::vector<Save> everySave()
-{
-    std::vector<Save> saves = tunora::test::fileSaves();
-    saves.push_back({"settings", QStringLiteral("Tunora Broadcast.ini"),
-                     [](const QString &folder, QString &error) {
-                         tunora::setSettingsFolder(folder);
-                         tunora::clearSettingsWriteFailure();
-                         tunora::SaveSetting(
-                             QStringLiteral("Tunora Broadcast"), QStringLiteral("Directory"),
-                             QStringLiteral("DefaultDir"), QStringLiteral("/music"));
-                         error = tunora::settingsWriteFailure();
-                         tunora::clearSettingsWriteFailure();
-                         return error.isEmpty();
-                     }});
-    return saves;
-}
 
 // What a link may lead to.
 struct Target
