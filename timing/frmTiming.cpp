@@ -2,6 +2,7 @@
 
 #include "app/Forms.h"
 #include "platform/shell/MessageBox.h"
+#include "platform/shell/StatusPanel.h"
 #include "platform/shell/Twips.h"
 #include "platform/shell/WindowPlacement.h"
 #include "timing/EventRow.h"
@@ -124,7 +125,9 @@ frmTiming::frmTiming(QWidget *parent) : QMainWindow(parent)
     layout->addLayout(buttons);
     layout->addWidget(lstEvents);
     setCentralWidget(central);
-    statusBar();
+    // One panel across the status bar for the window's messages.
+    StatusPanel1 = new tunora::StatusPanel;
+    statusBar()->addWidget(StatusPanel1, 1);
 
     Timer1 = new QTimer(this);
     // Re-armed at every tick for just after the next second starts.
@@ -290,6 +293,21 @@ void frmTiming::SaveEventList(const QString &FileName)
     }
 }
 
+void frmTiming::showStatusBarText(const QString &text)
+{
+    StatusPanel1->setText(text);
+}
+
+QString frmTiming::statusBarText() const
+{
+    return StatusPanel1->text();
+}
+
+const tunora::StatusPanel &frmTiming::statusPanel() const
+{
+    return *StatusPanel1;
+}
+
 bool frmTiming::OpenEventList(const QString &FileName)
 {
     QList<TimingEvent> events;
@@ -297,18 +315,17 @@ bool frmTiming::OpenEventList(const QString &FileName)
     qint64 leftOut = 0;
     if (!TimingFile::read(FileName, events, error, &leftOut)) {
         // Told in the status bar: a message box would hold up the clock.
-        statusBar()->showMessage(
-            QStringLiteral("Could not open \"%1\" (%2); the event list was kept.")
-                .arg(FileName, error));
+        showStatusBarText(QStringLiteral("The event list was kept: could not open \"%1\" (%2).")
+                              .arg(FileName, error));
         return false;
     }
     if (leftOut == 0)
-        statusBar()->clearMessage();
+        showStatusBarText(QString());
     else
-        statusBar()->showMessage(QStringLiteral("%1 line(s) of \"%2\" too long to hold an event "
-                                                "were left out.")
-                                     .arg(leftOut)
-                                     .arg(FileName));
+        showStatusBarText(QStringLiteral("%1 line(s) of \"%2\" too long to hold an event were "
+                                         "left out.")
+                              .arg(leftOut)
+                              .arg(FileName));
     lstEvents->clear();
     const bool twentyFourHour = currentFormatIs24Hour();
     lblTimeNow->setText(TimeFormat::format(m_clock.timeOfDay(), twentyFourHour));

@@ -16,6 +16,10 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace tunora {
+class StatusPanel;
+}
+
 // The list of timed events and the once-a-second clock that fires them into the deck windows.
 class frmTiming : public QMainWindow
 {
@@ -81,6 +85,15 @@ public:
     void mnuOptions_Click();
     void mnuAbout_Click();
 
+    // The status bar says what went wrong without holding up the clock as a message box
+    // would. Every text goes through these members; a long one is cut to the panel, whole in
+    // its tooltip, and never widens the window. An empty text clears the panel.
+    void showStatusBarText(const QString &text);
+    // The whole text of the last message.
+    QString statusBarText() const;
+    // The panel that shows it, to be looked at only.
+    const tunora::StatusPanel &statusPanel() const;
+
     // The wall clock the event clock reads; tests set a fake one.
     TimingClock &clock() { return m_clock; }
 
@@ -92,6 +105,7 @@ private:
     void fireEvent(const QString &time, const QString &target, const QString &path);
     void armTimer();
 
+    tunora::StatusPanel *StatusPanel1 = nullptr;
     TimingClock m_clock;
     QString m_lastFileName; // proposed by both file dialogs
 };

@@ -8,7 +8,6 @@
 #include "tools/frmAbout.h"
 
 #include <QFile>
-#include <QStatusBar>
 
 namespace {
 
@@ -30,11 +29,13 @@ void frmTiming::fireEvent(const QString &time, const QString &target, const QStr
         QString why;
         if (!canRead(path, why)) {
             // Told in the status bar: a message box would hold up the clock.
-            statusBar()->showMessage(
-                QStringLiteral("The \"%1\" event of %2 could not read \"%3\" (%4); the %5 "
-                               "list was kept.")
-                    .arg(target, time, path, why,
-                         target == u"Ads" ? QStringLiteral("insert") : QStringLiteral("music")));
+            // What the operator needs comes first, where a cut message still shows it.
+            showStatusBarText(
+                QStringLiteral("The \"%1\" event of %2 kept the %3 list: could not read \"%4\" "
+                               "(%5).")
+                    .arg(target, time,
+                         target == u"Ads" ? QStringLiteral("insert") : QStringLiteral("music"),
+                         path, why));
             return;
         }
     }

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QSlider>
-#include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -381,7 +380,7 @@ void InsertPropertyTest::fireUnreadableEvent(const QString &target)
     if (const std::string after = state(); after != before && stepFault.empty())
         stepFault = "the " + target.toStdString() + " event naming " + file.name +
                     " changed its window:\nbefore " + before + "\nafter  " + after;
-    const QString message = windows->timing().statusBar()->currentMessage();
+    const QString message = windows->timing().statusBarText();
     if (!message.contains(file.path) && stepFault.empty())
         stepFault = "the timing window did not name " + file.path.toStdString() + ": " +
                     message.toStdString();

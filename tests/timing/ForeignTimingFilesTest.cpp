@@ -10,7 +10,6 @@
 #include "timing/frmTiming.h"
 
 #include <QFile>
-#include <QStatusBar>
 #include <QTreeWidget>
 
 using tunora::test::FifoRescue;
@@ -56,8 +55,8 @@ TEST_P(ForeignTimingFileTest, EveryEventNamesItsFileAndFiresIntoTheMusicWindow)
         EXPECT_EQ(music->topLevelItem(0)->text(DeckWindow::ColLocation), expected.first());
     } else {
         EXPECT_EQ(music->topLevelItemCount(), 0);
-        EXPECT_TRUE(window.statusBar()->currentMessage().contains(expected.first()))
-            << window.statusBar()->currentMessage().toStdString();
+        EXPECT_TRUE(window.statusBarText().contains(expected.first()))
+            << window.statusBarText().toStdString();
     }
 }
 
@@ -84,7 +83,7 @@ TEST_F(ForeignTimingFileKindTest, FifoAndDeviceNamedLikeATimingFileAreRefusedAtO
         EXPECT_FALSE(window.OpenEventList(name));
         EXPECT_FALSE(rescue.released()) << "opening waited for a writer";
         EXPECT_EQ(column(frmTiming::ColPlayList), QStringList({"/keep.m3u"}));
-        EXPECT_TRUE(window.statusBar()->currentMessage().contains(name));
+        EXPECT_TRUE(window.statusBarText().contains(name));
     }
 }
 
@@ -96,8 +95,8 @@ TEST_F(ForeignTimingFileKindTest, LinesTooLongForAnEventAreLeftOutAndCounted)
     frmTiming &window = timing();
     ASSERT_TRUE(window.OpenEventList(file));
     EXPECT_EQ(column(frmTiming::ColPlayList), QStringList({"/a.m3u", "/b.m3u"}));
-    EXPECT_TRUE(window.statusBar()->currentMessage().startsWith(QStringLiteral("1 ")))
-        << window.statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(window.statusBarText().startsWith(QStringLiteral("1 ")))
+        << window.statusBarText().toStdString();
 }
 
 } // namespace

@@ -3,13 +3,15 @@
 #include "decks/frmPlayer.h"
 #include "decks/frmPlayer2.h"
 #include "platform/mediagraph/FakeMediaGraph.h"
+#include "platform/shell/StatusPanel.h"
+#include "platform/shell/Twips.h"
 #include "timing/FileChooser.h"
 #include "timing/frmTiming.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QStatusBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -60,6 +62,15 @@ protected:
         windows.reset();
         windows = std::make_unique<Forms>();
         return timing();
+    }
+
+    // The message of an event whose file could not be read: what the operator needs, then
+    // the reason the system gave, in brackets.
+    static void expectKeptMessage(const QString &said, const QString &head)
+    {
+        EXPECT_TRUE(said.startsWith(head)) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral(").")) && said.size() > head.size() + 2)
+            << said.toStdString();
     }
 
     tunora::FakeMediaGraphFactory graphs;
@@ -218,10 +229,10 @@ TEST_F(frmTimingTargetsTest, MusicEventWithAListThatCannotBeReadKeepsTheMusicAnd
         EXPECT_EQ(music.lblDuracionTotal->text(), "06:00");
         EXPECT_EQ(music.lblCantDeTemas->text(), "2");
         EXPECT_EQ(old->runState, tunora::FakeGraphState::Run::Running);
-        const QString said = window.statusBar()->currentMessage();
-        EXPECT_TRUE(said.contains(bad)) << said.toStdString();
-        EXPECT_TRUE(said.contains(QStringLiteral("\"Music\" event of 12:00:00")))
-            << said.toStdString();
+        expectKeptMessage(window.statusBarText(),
+                          QStringLiteral("The \"Music\" event of 12:00:00 PM kept the music list: "
+                                         "could not read \"%1\" (")
+                              .arg(bad));
         EXPECT_TRUE(messages.isEmpty());
 
         // The song on air hands over to the next row of the list it kept.
@@ -258,11 +269,38 @@ TEST_F(frmTimingTargetsTest, AdsEventWithAListThatCannotBeReadLeavesBothWindowsA
         EXPECT_EQ(ads.InsertReady, 0);
         EXPECT_EQ(song->runState, tunora::FakeGraphState::Run::Running);
         EXPECT_EQ(music.CurrentStatus, 1);
-        const QString said = window.statusBar()->currentMessage();
-        EXPECT_TRUE(said.contains(bad)) << said.toStdString();
-        EXPECT_TRUE(said.contains(QStringLiteral("\"Ads\" event of 12:00:03")))
-            << said.toStdString();
+        expectKeptMessage(window.statusBarText(),
+                          QStringLiteral("The \"Ads\" event of 12:00:03 PM kept the insert list: "
+                                         "could not read \"%1\" (")
+                              .arg(bad));
     }
+}
+
+TEST_F(frmTimingTargetsTest, LongMessageShowsTheEventAndTheKeptListFirstAndAllInTheToolTip)
+{
+    frmTiming &window = timing();
+    frmPlayer &music = windows->player();
+    playOld(music, 1);
+    window.show();
+    // The timing window's own width as the line-up leaves it.
+    window.resize(tunora::twipsToPixels(6615), window.height());
+    const QString missing = dir.filePath(
+        QStringLiteral("station/playlists/weekday mornings/breakfast show/hour seven/shrot.m3u"));
+    addEvent(QStringLiteral("07:25:30"), missing, QStringLiteral("Music"));
+    tickAt(QTime(7, 25, 30));
+
+    const QString said = window.statusBarText();
+    const QString shown = window.statusPanel().shownText();
+    ASSERT_NE(shown, said) << "the message fits; make the path longer";
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(
+        shown.startsWith(QStringLiteral("The \"Music\" event of 07:25:30 AM kept the music list")))
+        << shown.toStdString();
+    QTextDocument toolTip;
+    toolTip.setHtml(window.statusPanel().toolTip());
+    EXPECT_EQ(toolTip.toPlainText(), said);
+    EXPECT_TRUE(said.contains(missing)) << said.toStdString();
+    EXPECT_EQ(window.width(), tunora::twipsToPixels(6615));
 }
 
 } // namespace

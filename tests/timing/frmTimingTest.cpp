@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -281,7 +280,12 @@ TEST_F(frmTimingTest, UnreadableFileKeepsTheListAndTheClock)
     const QString missing = dir.filePath(QStringLiteral("missing.tmg"));
     EXPECT_FALSE(window.OpenEventList(missing));
     EXPECT_EQ(column(frmTiming::ColPlayList), QStringList({"/keep.m3u"}));
-    EXPECT_TRUE(window.statusBar()->currentMessage().contains(missing));
+    // What the operator needs first, then the file and the reason.
+    const QString said = window.statusBarText();
+    EXPECT_TRUE(said.startsWith(
+        QStringLiteral("The event list was kept: could not open \"%1\" (").arg(missing)))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral(")."))) << said.toStdString();
     EXPECT_TRUE(messages.isEmpty());
 }
 
