@@ -79,11 +79,13 @@ void frmTunoraOptions::cmdOk_Click()
     // "/" is the root, chosen in the folder list like any folder, and stays. A lone "\", the
     // separator as typed on Windows, names no folder here: it means no log folder.
     if (text == u"\\")
-        txtLogPath->setText(text = QString());
+        text.clear();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('/')))
-        txtLogPath->setText(text += QLatin1Char('/'));
+        text += QLatin1Char('/');
+    // A refused folder leaves the box as the operator typed it, to be put right there.
     if (!acceptableFolder(text))
         return;
+    txtLogPath->setText(text);
     DeckWindow &caller = LogFolderCaller == 1 ? static_cast<DeckWindow &>(forms().player())
                                               : static_cast<DeckWindow &>(forms().player2());
     caller.strLogPath = text;
@@ -95,18 +97,24 @@ bool frmTunoraOptions::acceptableFolder(const QString &text)
     // An empty folder means the program's current folder, as the daily log takes it.
     if (text.isEmpty())
         return true;
+    // Named without the separator OK puts at its end: "name/" of a file is no name at all.
+    QString name = text;
+    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
+        name.chop(1);
     QString problem;
     // The folder's own bytes: a name that is not UTF-8 is kept as the folder list read it.
-    const QByteArray folder = tunora::localFileName(text);
+    const QByteArray folder = tunora::localFileName(name);
     struct stat info;
-    if (::stat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::stat(folder.constData(), &info) != 0)
         problem = QStringLiteral("The folder %1 does not exist.");
+    else if (!S_ISDIR(info.st_mode))
+        problem = QStringLiteral("%1 is a file, not a folder.");
     else if (::access(folder.constData(), W_OK | X_OK) != 0)
         problem = QStringLiteral("The log cannot be written to the folder %1.");
     if (problem.isEmpty())
         return true;
     tunora::showMessage(this,
-                        problem.arg(text) +
+                        problem.arg(name) +
                             QStringLiteral("\nChoose a folder that exists and can be written to."),
                         QStringLiteral("Tunora Broadcast"), QMessageBox::Ok, QMessageBox::Warning);
     return false;

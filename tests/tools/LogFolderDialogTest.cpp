@@ -142,22 +142,41 @@ TEST_F(LogFolderDialogTest, EnterWhileTypingPressesXAndAppliesNothing)
     EXPECT_TRUE(windows->isTunoraOptionsLoaded());
 }
 
-TEST_F(LogFolderDialogTest, FolderThatDoesNotExistIsRefusedAndTheDialogStays)
+TEST_F(LogFolderDialogTest, RefusedNameSaysWhyAndStaysAsTyped)
 {
-    QFile file(dir.filePath("a-file"));
+    QFile file(dir.filePath("main.m3u"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    for (const QString &bad : {path("missing"), path("a-file")}) {
+    const QString list = path("main.m3u");
+    struct Case
+    {
+        const char *name;
+        QString typed;
+        QString said;
+    };
+    const Case cases[] = {
+        {"missing", path("missing"), "The folder " + path("missing") + " does not exist."},
+        {"missing, typed with its separator", path("missing") + "/",
+         "The folder " + path("missing") + " does not exist."},
+        {"a file", list, list + " is a file, not a folder."},
+        {"a file typed with a separator", list + "/", list + " is a file, not a folder."},
+        {"below a file", list + "/logs", "The folder " + list + "/logs does not exist."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         openFromMusic(QString());
         windows->player().strLogPath = "kept";
         MessageLog messages;
-        dialog().txtLogPath->setText(bad);
+        dialog().txtLogPath->setText(c.typed);
         dialog().cmdOk_Click();
-        EXPECT_EQ(windows->player().strLogPath, "kept") << qPrintable(bad);
+        EXPECT_EQ(windows->player().strLogPath, "kept");
         EXPECT_FALSE(dialog().isHidden());
         ASSERT_EQ(messages.messages.size(), 1u);
-        EXPECT_TRUE(messages.messages[0].text.contains(bad + "/"));
+        EXPECT_EQ(messages.messages[0].text,
+                  c.said + "\nChoose a folder that exists and can be written to.");
         EXPECT_EQ(messages.messages[0].title, "Tunora Broadcast");
+        // The operator corrects what they typed, not what the program made of it.
+        EXPECT_EQ(dialog().txtLogPath->text(), c.typed);
         dialog().hide();
     }
 }
