@@ -13,6 +13,7 @@
 #include "tools/FileListBox.h"
 #include "tools/FolderListBox.h"
 #include "tools/FolderScan.h"
+#include "tools/TextSort.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -548,8 +549,9 @@ void WinSeek::lstClipList_ColumnClick(int ColumnHeader)
         LastSortOrder = LastSortOrder == 0 ? 1 : 0;
     else
         LastSortColumn = static_cast<int16_t>(ColumnHeader);
-    // Texts compare as texts; rows added later are not sorted in.
-    lstClipList->sortItems(ColumnHeader - 1,
+    // Texts compare as the list control compares them, in the user's locale order; rows added
+    // later are not sorted in.
+    tunora::sortRowsByText(*lstClipList, ColumnHeader - 1,
                            LastSortOrder == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
     const QList<QTreeWidgetItem *> selected = lstClipList->selectedItems();
     if (!selected.isEmpty())

@@ -26,10 +26,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -432,6 +434,149 @@ TEST_F(SearchResultsTest, ColumnSortFlipsOnTheSameColumnAndKeepsTheOrderOnAnothe
     EXPECT_EQ(column(DeckWindow::ColTitle), QStringList({"Rocket", "Rock On", "Blue"}));
     EXPECT_EQ(seek().LastSortColumn, 1);
     EXPECT_EQ(seek().LastSortOrder, 1);
+}
+
+// The list control compares texts in the user's locale order, letter case and accents lesser
+// differences than the letters; digits are text; a text ends at its first NUL, as shown.
+struct SortCase
+{
+    const char *name;
+    const char *locale;
+    int column;
+    QStringList found;     // the column's texts in the order the search found the rows
+    QStringList ascending; // the order the operator expects at the first click
+};
+
+void PrintTo(const SortCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SearchSortTest : public WinSeekTest, public ::testing::WithParamInterface<SortCase>
+{
+protected:
+    void SetUp() override
+    {
+        m_saved = QLocale();
+        QLocale::setDefault(QLocale(QString::fromLatin1(GetParam().locale)));
+    }
+    void TearDown() override { QLocale::setDefault(m_saved); }
+
+    QStringList column(int col)
+    {
+        QStringList texts;
+        for (int i = 0; i < seek().lstClipList->topLevelItemCount(); ++i)
+            texts << seek().lstClipList->topLevelItem(i)->text(col);
+        return texts;
+    }
+
+private:
+    QLocale m_saved;
+};
+
+TEST_P(SearchSortTest, FirstClickSortsInTheLocalesOrderTheSecondReversesIt)
+{
+    const SortCase &c = GetParam();
+    QTreeWidget *list = seek().lstClipList;
+    // Rows as the search adds them, through the music window, each with its text.
+    for (int i = 0; i < c.found.size(); ++i) {
+        windows->player().AddFileToList(path(QStringLiteral("found/%1.mp3").arg(i)), 0, list);
+        list->topLevelItem(i)->setText(c.column, c.found[i]);
+    }
+    // The rows the operator picked stay picked, and the current one current, through both
+    // sorts.
+    QTreeWidgetItem *picked = list->topLevelItem(1);
+    list->setCurrentItem(picked);
+    list->topLevelItem(c.found.size() - 1)->setSelected(true);
+    const auto selectedSet = [list] {
+        const QList<QTreeWidgetItem *> items = list->selectedItems();
+        return QSet<QTreeWidgetItem *>(items.cbegin(), items.cend());
+    };
+    const QSet<QTreeWidgetItem *> chosen = selectedSet();
+    ASSERT_EQ(chosen.size(), 2);
+
+    seek().lstClipList_ColumnClick(c.column + 1);
+    EXPECT_EQ(column(c.column), c.ascending);
+    EXPECT_EQ(selectedSet(), chosen);
+    EXPECT_EQ(list->currentItem(), picked);
+
+    seek().lstClipList_ColumnClick(c.column + 1);
+    QStringList descending = c.ascending;
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(column(c.column), descending);
+    EXPECT_EQ(selectedSet(), chosen);
+    EXPECT_EQ(list->currentItem(), picked);
+}
+
+// Titles of several cases, and their order in English and in a session without a language.
+QStringList mixedTitles()
+{
+    return {"song01", "Song 30", "caf\u00e9", "Zebra", "apple", "Cafe", "cafe"};
+}
+
+QStringList mixedTitlesInOrder()
+{
+    return {"apple", "cafe", "Cafe", "caf\u00e9", "Song 30", "song01", "Zebra"};
+}
+
+// Artists whose order depends on the language.
+QStringList nordicArtists()
+{
+    return {"\u00d6st", "Zappa", "Oasis"};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchSortTest,
+    ::testing::Values(SortCase{"CaseAfterTheLetters", "en_US", DeckWindow::ColTitle, mixedTitles(),
+                               mixedTitlesInOrder()},
+                      // A session without a language: the letters still come before their case.
+                      SortCase{"NoLanguageChosen", "C", DeckWindow::ColTitle, mixedTitles(),
+                               mixedTitlesInOrder()},
+                      SortCase{"DigitsAsText",
+                               "en_US",
+                               DeckWindow::ColTitle,
+                               {"Track 9", "Track 10", "Track 1"},
+                               {"Track 1", "Track 10", "Track 9"}},
+                      SortCase{"YearsAsText",
+                               "en_US",
+                               DeckWindow::ColYear,
+                               {"2001", "", "99", "1999"},
+                               {"", "1999", "2001", "99"}},
+                      SortCase{"GermanUmlautWithItsLetter",
+                               "de_DE",
+                               DeckWindow::ColArtist,
+                               nordicArtists(),
+                               {"Oasis", "\u00d6st", "Zappa"}},
+                      SortCase{"SwedishLettersAfterZ",
+                               "sv_SE",
+                               DeckWindow::ColArtist,
+                               nordicArtists(),
+                               {"Oasis", "Zappa", "\u00d6st"}},
+                      SortCase{
+                          "TextEndsAtNul",
+                          "en_US",
+                          DeckWindow::ColTitle,
+                          {"Baa", QStringLiteral("Ba") + QChar(0) + QStringLiteral("zz"), "B"},
+                          {"B", QStringLiteral("Ba") + QChar(0) + QStringLiteral("zz"), "Baa"}}),
+    [](const ::testing::TestParamInfo<SortCase> &info) { return std::string(info.param.name); });
+
+TEST_F(SearchResultsTest, RowsOfEqualTextKeepTheirOrderInBothDirections)
+{
+    // Two rows by one artist: sorting by artist leaves them as they were.
+    for (const char *title : {"First", "Second"}) {
+        windows->player().AddFileToList(path(QStringLiteral("R/%1.mp3").arg(title)), 0,
+                                        seek().lstClipList);
+        seek()
+            .lstClipList->topLevelItem(seek().lstClipList->topLevelItemCount() - 1)
+            ->setText(DeckWindow::ColArtist, "Zed");
+    }
+    const int artist = DeckWindow::ColArtist + 1;
+    seek().lstClipList_ColumnClick(artist);
+    EXPECT_EQ(column(DeckWindow::ColTitle),
+              QStringList({"Rocket", "Blue", "Rock On", "First", "Second"}));
+    seek().lstClipList_ColumnClick(artist);
+    EXPECT_EQ(column(DeckWindow::ColTitle),
+              QStringList({"Rock On", "First", "Second", "Blue", "Rocket"}));
 }
 
 TEST_F(SearchResultsTest, DragOffersSelectedRowsInListOrder)
