@@ -19,6 +19,8 @@ bool isSpaceOrTab(char c)
 // "a//b/" and "/a/b" name what "a/b" names.
 QString settingPath(const QString &section, const QString &key)
 {
+    if (!section.isEmpty() && !key.isEmpty() && !section.contains(u'/') && !key.contains(u'/'))
+        return section + u'/' + key;
     return (section + u'/' + key).split(u'/', Qt::SkipEmptyParts).join(u'/');
 }
 

@@ -143,6 +143,10 @@ void appendHexEscape(QByteArray &out, char16_t c)
 
 QString iniNameFromBytes(QByteArrayView bytes)
 {
+    // Most names are letters and digits alone.
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return c > 0 && c < 0x7f && c != '%' && c != '\\'; }))
+        return QString::fromLatin1(bytes);
     const QString decoded = fileNameFromLocal(bytes);
     QString name;
     name.reserve(decoded.size());

@@ -5,8 +5,8 @@
 // other key reads as before, and the write changed one line or added the lines of one key:
 // every other line of the input stays, byte for byte. The store itself, on the input as a
 // file, reads what the document gives and writes what it makes. Against Qt's INI reader and
-// writer, through which earlier versions stored the settings: a caption Qt wrote reads as Qt
-// reads it, and one the store wrote reads in Qt as written. The conversions of stored texts
+// writer, through which earlier versions stored the settings: a caption Qt wrote reads as
+// written, and one the store wrote reads in Qt as written. The conversions of stored texts
 // run on every value read and on the whole input: any text gives a value in range or nothing
 // (the control then takes the key's default), and the text stored for a value reads back as
 // that value.
@@ -186,18 +186,19 @@ void checkOneLineChanged(const QByteArray &before, const QByteArray &after)
     }
 }
 
-// Sets one key of the document: it reads back as set, every other key as before, and the
-// rest of the file stays.
-tunora::IniDocument checkSet(const tunora::IniDocument &document, const Key &key,
-                             const QString &value)
+// Sets one key of the document: it reads back as set, every other key as before (`before`
+// holds what the document gave for each of kKeys), and the rest of the file stays.
+tunora::IniDocument checkSet(const tunora::IniDocument &document, const QStringList &before,
+                             const Key &key, const QString &value)
 {
     tunora::IniDocument edited = document;
     edited.setValue(QLatin1String(key.section), QLatin1String(key.key), value);
     FUZZ_CHECK(edited.value(QLatin1String(key.section), QLatin1String(key.key)) == value);
-    for (const Key &other : kKeys) {
+    for (qsizetype i = 0; i < qsizetype(std::size(kKeys)); ++i) {
+        const Key &other = kKeys[i];
         if (QLatin1String(other.section) != QLatin1String(key.section) ||
             QLatin1String(other.key) != QLatin1String(key.key))
-            FUZZ_CHECK(stored(edited, other) == stored(document, other));
+            FUZZ_CHECK(stored(edited, other) == before[i]);
     }
     checkOneLineChanged(document.bytes(), edited.bytes());
     // Read anew from its bytes, the file gives the same.
@@ -209,13 +210,14 @@ tunora::IniDocument checkSet(const tunora::IniDocument &document, const Key &key
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? file.readAll() : QByteArray();
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    FUZZ_CHECK(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+               file.write(bytes) == bytes.size());
 }
 
 void check(const QByteArray &bytes, const QString &text)
@@ -230,25 +232,27 @@ void check(const QByteArray &bytes, const QString &text)
 
     // Every key the windows read, as the store gives it.
     const tunora::IniDocument document(bytes);
+    QStringList before;
     for (const Key &key : kKeys) {
         const QString value = stored(document, key);
         if (value != kMissing)
             checkConversions(value);
+        before << value;
     }
     // A caption made of the input's text, a folder named by the input's bytes, and the input
     // as UTF-16 code units, halves of characters and kept bytes included.
     const QString caption = text.left(64);
     const Key captionKey = {"Buttons", "cmdShowOptionsCaption"};
-    const tunora::IniDocument withCaption = checkSet(document, captionKey, caption);
+    const tunora::IniDocument withCaption = checkSet(document, before, captionKey, caption);
     const QByteArray folderBytes = bytes.left(64);
-    const tunora::IniDocument withFolder =
-        checkSet(document, {"Settings", "LogFolder"}, tunora::fileNameFromLocal(folderBytes));
+    const tunora::IniDocument withFolder = checkSet(document, before, {"Settings", "LogFolder"},
+                                                    tunora::fileNameFromLocal(folderBytes));
     FUZZ_CHECK(tunora::localFileName(*withFolder.value(
                    QStringLiteral("Settings"), QStringLiteral("LogFolder"))) == folderBytes);
     const qsizetype units = std::min<qsizetype>(bytes.size() / 2, 64);
     QString codeUnits(units, Qt::Uninitialized);
     std::memcpy(codeUnits.data(), bytes.constData(), size_t(units) * 2);
-    checkSet(document, {"Help", "WebSite"}, codeUnits);
+    checkSet(document, before, {"Help", "WebSite"}, codeUnits);
 
     // The store on the file: it reads what the document gives and writes what it makes.
     const QString app = QStringLiteral("fuzz");
@@ -264,8 +268,8 @@ void check(const QByteArray &bytes, const QString &text)
     FUZZ_CHECK(read(app, captionKey) == caption);
 
     // Qt's INI reader and writer, through which earlier versions stored the settings: a
-    // caption Qt wrote reads as Qt reads it, and one the store wrote reads as written. Each
-    // file has a name of its own: QSettings keeps what it read of a file by its name.
+    // caption either wrote reads as written in both. Each file has a name of its own: QSettings
+    // keeps what it read of a file by its name.
     const QString qtApp = QStringLiteral("qt%1").arg(inputs++);
     const QString qtPath = dir.filePath(qtApp + QStringLiteral(".ini"));
     const QString qtCopy = dir.filePath(qtApp + QStringLiteral(".copy"));
@@ -276,15 +280,19 @@ void check(const QByteArray &bytes, const QString &text)
     writeFile(qtCopy, fileBytes(qtPath));
     const QVariant fromQt = QSettings(qtCopy, QSettings::IniFormat)
                                 .value(QStringLiteral("Buttons/cmdShowOptionsCaption"));
-    FUZZ_CHECK(fromQt.isValid());
-    FUZZ_CHECK(read(qtApp, captionKey) == fromQt.toString());
+    // The store reads Qt's writing back exactly; Qt's own reader drops a U+FEFF that begins a
+    // stretch between escapes (it takes it for a byte-order mark), which the store keeps.
+    const bool qtLoses = caption.contains(QChar(0xFEFF));
+    FUZZ_CHECK(read(qtApp, captionKey) == caption);
+    FUZZ_CHECK(fromQt.toString() == caption || qtLoses);
     const QString oursPath = dir.filePath(qtApp + QStringLiteral(".ours"));
     tunora::IniDocument ours;
     ours.setValue(QLatin1String(captionKey.section), QLatin1String(captionKey.key), caption);
     writeFile(oursPath, ours.bytes());
     FUZZ_CHECK(QSettings(oursPath, QSettings::IniFormat)
-                   .value(QStringLiteral("Buttons/cmdShowOptionsCaption"))
-                   .toString() == caption);
+                       .value(QStringLiteral("Buttons/cmdShowOptionsCaption"))
+                       .toString() == caption ||
+               qtLoses);
     QFile::remove(path);
     QFile::remove(qtPath);
     QFile::remove(qtCopy);

@@ -357,19 +357,23 @@ TEST_F(SettingsStoreTest, FilesWrittenByQtReadAsQtReadsThem)
             EXPECT_EQ(GetSetting(kApp, name.section, key, missing), expected);
         }
     }
-    // Two kinds of value read otherwise, on purpose: a list of texts reads as written (Qt
-    // gave no text for it), and a value in Qt's data stream format that is no plain text
-    // gives the default (Qt decoded any type, at any cost).
+    // Three kinds of value read otherwise, on purpose: a list of texts reads as written (Qt
+    // gave no text for it); a value in Qt's data stream format that is no plain text gives
+    // the default (Qt decoded any type, at any cost); a U+FEFF right after an escape, which
+    // Qt's reader took for a byte-order mark and dropped, is kept.
     QSettings writer(ini(), QSettings::IniFormat);
     writer.setValue(QStringLiteral("Lists/two"),
                     QStringList{QStringLiteral("Hide"), QStringLiteral("Options")});
     writer.setValue(QStringLiteral("Lists/quoted"),
                     QStringList{QStringLiteral("a,b"), QStringLiteral(" c")});
     writer.setValue(QStringLiteral("Lists/map"), QVariantMap{{QStringLiteral("k"), 1}});
+    const QString mark = QStringLiteral("\\") + QChar(0xFEFF) + QStringLiteral("x");
+    writer.setValue(QStringLiteral("Lists/mark"), mark);
     writer.sync();
     EXPECT_EQ(GetSetting(kApp, "Lists", "two", missing), QStringLiteral("Hide, Options"));
     EXPECT_EQ(GetSetting(kApp, "Lists", "quoted", missing), QStringLiteral("a,b,  c"));
     EXPECT_EQ(GetSetting(kApp, "Lists", "map", missing), missing);
+    EXPECT_EQ(GetSetting(kApp, "Lists", "mark", missing), mark);
 }
 
 // Every value the store writes reads back as it was, through the store and, unless it holds
