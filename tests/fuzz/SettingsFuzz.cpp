@@ -241,7 +241,8 @@ void check(const QByteArray &bytes, const QString &text)
     }
     // A caption made of the input's text, a folder named by the input's bytes, and the input
     // as UTF-16 code units, halves of characters and kept bytes included.
-    const QString caption = text.left(64);
+    // Cut between characters: half of one is no text, and Qt's writer drops it.
+    const QString caption = text.left(text.size() > 64 && text[63].isHighSurrogate() ? 63 : 64);
     const Key captionKey = {"Buttons", "cmdShowOptionsCaption"};
     const tunora::IniDocument withCaption = checkSet(document, before, captionKey, caption);
     const QByteArray folderBytes = bytes.left(64);
@@ -378,6 +379,10 @@ tunora::fuzz::Corpus tunora::fuzz::corpus()
         QByteArray("[BasicAudio]\nVolume=4\0"
                    "0\n\xff\xfe[\x01]\n=\n==\n[",
                    36),
+        // A U+FEFF after a backslash, which Qt's reader drops; a character that the cut of the
+        // caption at 64 code units would halve.
+        "\\\\\xef\xbb\xbf\\x",
+        QByteArray(63, 'a') + "\xf0\x9f\x8e\xb5",
     };
     corpus.tokens = {"0",
                      "1",
